@@ -1,0 +1,1 @@
+// Door dialogue (main menu, ad editor, ad database, download, help, newsletter).

@@ -1,0 +1,2 @@
+// Tolvane's: the classified-advertising door.
+int main() { return 0; }

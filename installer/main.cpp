@@ -1,0 +1,2 @@
+// Kestrun: the installer of Tolvane's.
+int main() { return 0; }

@@ -1,0 +1,30 @@
+// Input of keys, lines and fields from the local keyboard and the caller's line, with the
+// keyboard time-out, time checks, sysop keys and the chat that runs inside DoorInput.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+constexpr int kHotKey = -1;        // maxLength of DoorInput: one key, no Enter
+constexpr int kChatLineFeeds = 5;  // lineFeeds of DoorInput: start a chat at once
+
+// Shows the prompt and reads an answer into door.inputText.
+void DoorInput(std::string_view prompt, int lineFeeds, int maxLength, int colour);
+// A ruler of n dashes in parentheses, then DoorInput with the prompt.
+void InputField(std::string_view prompt, int maxLength, int rulerColour, int promptColour);
+// Waits that many seconds, watching the carrier.
+void DoorPause(int seconds);
+// True when a file (or directory) of that name exists.
+bool FileExists(std::string_view name);
+// One character waiting from the caller, or "".
+std::string ReadRemoteKey();
+// Characters waiting in the receive queue (0 in local mode).
+int RemoteKeysWaiting();
+// One character from the receive queue, or "".
+std::string ReadRemoteChar();
+// Shows the key, or echoMask, on both screens.
+void EchoKey(std::string_view key);
+// Removes the last character of the text and its image on both screens.
+void EraseLastChar(std::string& text);
+// Moves the last, unfinished word of the chat line to a new line.
+void ChatWordWrap();

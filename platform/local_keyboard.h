@@ -1,0 +1,13 @@
+// The local keyboard: raw bytes from the attended terminal, decoded into the PC's keys.
+// Extended keys are two characters, code 0 and the scan code. Headless: never a key.
+#pragma once
+
+#include <string>
+
+// Returns the next key without waiting: "" when none, one character, or "\0" + scan code.
+std::string KeyboardRead();
+// True when a key is waiting (a decoded key, or bytes that may become one).
+bool KeyboardHasKey();
+
+// Feeds raw bytes as if typed on the local terminal (tests; works headless too).
+void KeyboardInject(const std::string& bytes);

@@ -1,0 +1,61 @@
+// poll() over the registered wake-up sources.
+#include "platform/wait.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace {
+
+struct Source {
+    int fd;
+    void (*drain)(int fd);
+};
+
+std::vector<Source> sources;
+void (*beforeBlock)() = nullptr;
+
+}  // namespace
+
+void WaitAddSource(int fd) {
+    if (fd < 0) return;
+    for (const Source& s : sources)
+        if (s.fd == fd) return;
+    sources.push_back({fd, nullptr});
+}
+
+void WaitRemoveSource(int fd) {
+    sources.erase(std::remove_if(sources.begin(), sources.end(),
+                                 [fd](const Source& s) { return s.fd == fd; }),
+                  sources.end());
+}
+
+void WaitSetDrain(int fd, void (*drain)(int fd)) {
+    for (Source& s : sources)
+        if (s.fd == fd) s.drain = drain;
+}
+
+void WaitSetBeforeBlock(void (*hook)()) {
+    beforeBlock = hook;
+}
+
+bool WaitForEvent(int timeoutMs) {
+    if (beforeBlock) beforeBlock();
+    std::vector<pollfd> fds;
+    fds.reserve(sources.size());
+    for (const Source& s : sources) fds.push_back({s.fd, POLLIN, 0});
+    bool test = ClockIsTest();
+    int timeout = test ? 0 : timeoutMs;
+    // A signal ends the wait early (EINTR) so that the caller can look at what it asked for.
+    int ready = poll(fds.data(), fds.size(), timeout);
+    if (ready <= 0) {
+        if (test && timeoutMs > 0) ClockAdvance(timeoutMs / 1000.0);
+        return false;
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i)
+        if ((fds[i].revents & POLLIN) && sources[i].drain) sources[i].drain(sources[i].fd);
+    return true;
+}

@@ -1,0 +1,20 @@
+// The kit's one way to wait: block until the local keyboard, the serial driver or another
+// registered source has something, or until a time-out. Never spins.
+#pragma once
+
+// Adds or removes a descriptor that ends a wait when it becomes readable. The keyboard and the
+// serial driver register their own; nothing above platform/ sees descriptors.
+void WaitAddSource(int fd);
+void WaitRemoveSource(int fd);
+
+// Sets a hook that empties a source's wake-up signal once the wait saw it readable (the serial
+// driver's event descriptor, for instance). Optional per source.
+void WaitSetDrain(int fd, void (*drain)(int fd));
+
+// Sets a hook run before every wait blocks (the terminal view draws there).
+void WaitSetBeforeBlock(void (*hook)());
+
+// Blocks until a source is readable or timeoutMs milliseconds pass (a negative time-out waits
+// for a source only). Under the test clock it does not sleep: when nothing is ready it
+// advances the test clock by the time-out and returns. Returns true when a source was ready.
+bool WaitForEvent(int timeoutMs);

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need (as root, apt-get).
+set -euo pipefail
+packages=(
+    build-essential cmake g++ clang clang-format libclang-rt-14-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    tmux python3 python3-pytest python3-pexpect python3-pyte
+    lrzsz zip unzip faketime socat libtelnet-dev hyperfine
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages: ${missing[*]}; run this script as root to install them." >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
