@@ -1,1 +1,0 @@
-// Door dialogue (main menu, ad editor, ad database, download, help, newsletter).

@@ -1,0 +1,4 @@
+// The database download. (Until the download module lands: nothing happens.)
+#include "door/download.h"
+
+void DownloadDatabase() {}

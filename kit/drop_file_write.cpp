@@ -1,0 +1,4 @@
+// The drop-file write-back. (Until the drop-file module lands: nothing is written.)
+#include "kit/drop_file_write.h"
+
+void WriteDropFileBack() {}
