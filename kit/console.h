@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-// The next local key without waiting, "" when none ("\0" + scan code for extended keys).
-std::string LocalKeyPressed();
+// Reads the next local key without waiting into key ("" when none; "\0" + scan code for an
+// extended key); 1 when a key was read, else 0.
+int LocalKeyPressed(std::string& key);
 // Runs a command line through the command interpreter and returns when it ends.
 void RunExternal(std::string_view command);
 // The sysop's interactive shell (F5), the caller told to wait.

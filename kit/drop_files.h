@@ -1,0 +1,12 @@
+// The drop-file readers: fill the caller fields of DoorState from the BBS's drop file, decide
+// local or remote mode, open the serial port and start the caller's clock. irqItem and addrItem
+// are the "IRQ=" and "ADDR=&H" command-line items (empty when not given).
+#pragma once
+
+#include <string>
+
+void ReadPcbSys14(const std::string& irqItem, const std::string& addrItem);
+void ReadPcbSys12(const std::string& irqItem, const std::string& addrItem);
+void ReadDoorSys(const std::string& irqItem, const std::string& addrItem);
+void ReadCallInfo(const std::string& irqItem, const std::string& addrItem);
+void ReadDorInfo(const std::string& irqItem, const std::string& addrItem);
