@@ -7,6 +7,7 @@
 #include "kit/input.h"
 #include "kit/output.h"
 #include "platform/clock.h"
+#include "platform/local_keyboard.h"
 #include "platform/wait.h"
 
 namespace {
@@ -24,6 +25,7 @@ void DoorPause(int seconds) {
         if (left <= 0) return;
         int ms = static_cast<int>(std::ceil(left * 1000));
         if (!LocalMode()) ms = std::min(ms, kCarrierCheckMs);
+        KeyboardHasKey();  // keys typed meanwhile wait in the decoder, not on the terminal
         WaitForEvent(std::max(ms, 1));
     }
 }

@@ -10,6 +10,7 @@
 #include "kit/door_state.h"
 #include "kit/output.h"
 #include "platform/clock.h"
+#include "platform/local_keyboard.h"
 #include "platform/wait.h"
 
 namespace {
@@ -61,6 +62,7 @@ void QueueForCaller(std::string_view bytes) {
             waiting = kComQueueSize;
         }
         if (!CarrierPresent()) HandleCarrierLoss();
+        KeyboardHasKey();  // keys typed meanwhile wait in the decoder, not on the terminal
         WaitForEvent(DrainMilliseconds(length + waiting - kComQueueSize));
     }
 }
