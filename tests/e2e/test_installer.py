@@ -440,3 +440,12 @@ def test_piped_answers_and_a_file_that_cannot_be_written(tmp_path):
     # Answers fed with CR LF keep no CR.
     assert (tmp_path / "NODE.BAT").read_bytes() == batch_bytes(node, batch)
     assert sorted(p.name for p in tmp_path.iterdir()) == ["NODE.BAT"]
+
+
+def test_interrupt_puts_the_terminal_colours_back(tmp_path):
+    s = Session(tmp_path)
+    s.answer(MORE, "")
+    s.child.expect_exact(MORE.encode())
+    s.child.sendintr()
+    assert s.finish() == 0
+    assert bytes(s.log).endswith(b"\x1b[0m\r\n")
