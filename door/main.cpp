@@ -36,6 +36,7 @@ void ReadDoorSettings() {
 int main(int argc, char** argv) {
     ClockMarkStartDay();
     SetCommandTail(argc, argv);
+    SetConfigLinesNeeded(6);
     OpenDoor();
     door.programName = "Tolvane's";
     door.programVersion = "v1.0";

@@ -23,6 +23,7 @@ namespace {
 std::string commandTail;
 std::string configName;
 std::ifstream configFile;
+int configLinesNeeded = 4;
 
 constexpr int kLightRed = 12;
 constexpr int kYellow = 14;
@@ -96,11 +97,17 @@ void ReadConfigLines1To4() {
         StartupFailure({{"Configuration file ( " + configName + " ) cannot be read!", kLightRed}});
     std::string* fields[] = {&door.dropFilePath, &door.boardName, &door.sysopFirstName,
                              &door.sysopLastName};
-    for (std::string* field : fields) {
-        if (!ReadConfigLine(*field))
-            StartupFailure(
-                {{"Configuration file ( " + configName + " ) has fewer than 4 lines!", kLightRed}});
-    }
+    const std::string tooShort = "Configuration file ( " + configName + " ) has fewer than " +
+                                 std::to_string(configLinesNeeded) + " lines!";
+    for (std::string* field : fields)
+        if (!ReadConfigLine(*field)) StartupFailure({{tooShort, kLightRed}});
+    // The door's own lines are read later; make sure they are there before anything else.
+    std::streampos line5 = configFile.tellg();
+    std::string line;
+    for (int n = 5; n <= configLinesNeeded; ++n)
+        if (!ReadConfigLine(line)) StartupFailure({{tooShort, kLightRed}});
+    configFile.clear();
+    configFile.seekg(line5);
 }
 
 // The caller-I/O engine's start values.
@@ -128,6 +135,10 @@ void SetCommandTail(int argc, const char* const* argv) {
 
 void SetCommandTail(std::string_view tail) {
     commandTail = std::string(tail);
+}
+
+void SetConfigLinesNeeded(int count) {
+    configLinesNeeded = count < 4 ? 4 : count;
 }
 
 const std::string& ConfigFileName() {

@@ -12,6 +12,10 @@
 void SetCommandTail(int argc, const char* const* argv);
 void SetCommandTail(std::string_view tail);
 
+// How many lines the door's configuration file must hold (at least 4, the default); a shorter
+// file stops start-up before the drop file or the port is touched.
+void SetConfigLinesNeeded(int count);
+
 // Runs the whole start-up; returns only when the caller is known and the port is open.
 void OpenDoor();
 

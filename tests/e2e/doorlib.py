@@ -1,7 +1,8 @@
 """Drives the built door in local mode inside tmux, as a sysop at the local terminal would.
 
 Each Door has its own temporary directory (the door directory) and its own tmux server
-(-L socket), an 80 x 25 pane, and reads the screen with capture-pane. The door can run
+(-L socket), an 80 x 26 pane (one row below the door's 25, so that the row the
+terminal view moves to at exit scrolls nothing away), and reads the screen with capture-pane. The door can run
 under faketime so that its pauses pass quickly.
 """
 
@@ -155,7 +156,7 @@ class Door:
         if user is not None:
             door = "setpriv --reuid=%d --regid=%d --clear-groups %s" % (user, user, door)
         script = "cd %s && %s; echo $? > rc; sleep 3600" % (shlex.quote(self.dir), door)
-        self.tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "25",
+        self.tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "26",
                   "env TERM=xterm sh -c " + shlex.quote(script))
         self.started = True
 
@@ -266,9 +267,9 @@ class Door:
     # --- the usual way in ---
     def login(self, name="John Smith", ansi="N", welcome=True):
         """Answers the two log-in questions and passes the welcome screen to the main menu."""
-        self.wait_for("Please enter your full complete name? ")
+        self.wait_prompt("Please enter your full complete name? ")
         self.line(name)
-        self.wait_for("Do you want ANSI graphics (Y/N)? ")
+        self.wait_prompt("Do you want ANSI graphics (Y/N)? ")
         self.line(ansi)
         if welcome:
             self.wait_for(PRESS_ANY_KEY)

@@ -174,8 +174,8 @@ def test_reedit_line_1_to_empty_asks_and_n_returns_to_line_1():
         assert rows[1:] == ["Line 1 currently is:", "", " 1.>:", "",
                             "Enter NEW text for line number 1:", "", RULER, " 1.>:"]
         door.key("Enter")
-        door.wait_for(ABORT_QUESTION + " N\n", gone=True)
-        door.wait_for(ABORT_QUESTION)
+        door.wait_prompt(ABORT_QUESTION)
+        assert door.text().count(ABORT_QUESTION) == 2
         door.type("y")
         door.wait_for(MENU_PROMPT)
         assert not os.path.exists(door.path("TOLVANES.DAT"))

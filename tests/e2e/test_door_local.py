@@ -44,10 +44,10 @@ def test_configuration_name_keeps_its_letters():
     with Door(config=None) as door:
         door.put("node1.cfg", ["C:\\PCB\\PCBOARD.SYS", "Lower Case Board", "Sam", "Sysop", "1", "0"])
         door.start("node1.cfg LOCAL")
-        door.wait_for("Please enter your full complete name? ")
+        door.wait_prompt("Please enter your full complete name? ")
         assert door.colours_of("Please enter your full complete name?") == {YELLOW}
         door.line("jane")
-        door.wait_for("Do you want ANSI graphics (Y/N)? ")
+        door.wait_prompt("Do you want ANSI graphics (Y/N)? ")
         assert door.colours_of("Do you want ANSI graphics (Y/N)?") == {10}
         door.line("n")
         door.wait_for(PRESS_ANY_KEY)
@@ -116,10 +116,9 @@ def test_help_text_with_its_more_prompts(key):
         door.type("n")  # N at a More prompt does not cut the help short
         door.wait_for("operator has posted", gone=True)
         screen = door.wait_for(MORE_PROMPT)
-        rows = door.rows_from("and you will be presented with the edit menu", 4)
+        rows = door.rows_from("which is useful to find typing errors", 3)
         # Line 26 fills the whole row, so the next text starts one row further down.
-        assert rows[1].startswith("which is useful to find typing errors")
-        assert rows[2] == "" and rows[3].startswith("to correct any errors")
+        assert rows[1] == "" and rows[2].startswith("to correct any errors")
         door.type("n")
         door.wait_for(PRESS_ANY_KEY)
         rows = door.rows_from("operator has posted", 7)
@@ -181,10 +180,12 @@ def test_quit_closes_with_three_dots_a_second_apart():
                 seen.append((time.time(), first))
             time.sleep(0.02)
         assert door.wait_exit() == 0
+        if seen[-1][1] != door.screen()[0]:
+            seen.append((time.time(), door.screen()[0]))
         stages = [text for _, text in seen]
-        assert stages[:4] == ["Closing Door", "Closing Door .", "Closing Door . .",
-                              "Closing Door . . ."], stages
-        assert stages[-1] == "Closing Door . . . Click!"
+        # The third dot and Click! come together, right after the third pause.
+        assert stages == ["Closing Door", "Closing Door .", "Closing Door . .",
+                          "Closing Door . . . Click!"], stages
         for (t0, _), (t1, _) in zip(seen[:3], seen[1:4]):
             assert t1 - t0 > 0.6
         screen = door.screen()
