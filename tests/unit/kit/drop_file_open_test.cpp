@@ -11,6 +11,7 @@
 #include "device/serial_pty.h"
 #include "drop_file_fixture.h"
 #include "kit/door_state.h"
+#include "kit/drop_file_lines.h"
 #include "kit/drop_file_write.h"
 #include "kit/drop_files.h"
 #include "platform/clock.h"
