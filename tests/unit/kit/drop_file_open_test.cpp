@@ -52,10 +52,12 @@ protected:
     fs::path dir;
 };
 
+// Death tests run the case again in a new process, with its own directory: the messages are
+// matched on the file name.
 TEST_F(DropFileOpen, MissingDropFileEndsTheProgramNamingIt) {
     door.dropFilePath = (dir / "DOOR.SYS").string();
     EXPECT_EXIT(ReadDoorSys("", ""), ::testing::ExitedWithCode(0),
-                "Could not find \\( " + door.dropFilePath + " \\)!");
+                "Could not find \\( /.*/DOOR.SYS \\)!");
 }
 
 TEST_F(DropFileOpen, DamagedDropFileEndsTheProgramAndIsNotRewritten) {
