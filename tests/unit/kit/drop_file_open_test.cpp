@@ -63,7 +63,7 @@ TEST_F(DropFileOpen, MissingDropFileEndsTheProgramNamingIt) {
 TEST_F(DropFileOpen, DamagedDropFileEndsTheProgramAndIsNotRewritten) {
     UseDropFile("door_bad_number.sys", "DOOR.SYS", "DOORSYS");
     EXPECT_EXIT(ReadDoorSys("", ""), ::testing::ExitedWithCode(0),
-                "Drop file \\( " + door.dropFilePath + " \\) is damaged: line 15 is not a number!");
+                "Drop file \\( /.*/DOOR.SYS \\) is damaged: line 15 is not a number!");
     UseDropFile("pcb14_short.sys", "PCBOARD.SYS", "PCB14");
     EXPECT_EXIT(ReadPcbSys14("", ""), ::testing::ExitedWithCode(0), "fewer than 128");
     EXPECT_EQ(DropFileNow(), DropFixture("pcb14_short.sys"));
