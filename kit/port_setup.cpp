@@ -34,6 +34,7 @@ void OpenComPort(const std::string& irqItem, const std::string& addrItem) {
     if (door.lockedBaud != 0) door.baudRate = door.lockedBaud;
 
     bool sevenBits = door.dataBits == 7;
+    error = 0;
     ComOpen(port, ComSpeedCode(door.baudRate), sevenBits ? 2 : 0, 1, sevenBits ? 7 : 8, error);
     if (error != 0) {
         SetLocalColour(12, 0);

@@ -94,22 +94,18 @@ TEST(KeyDecoder, MapsTerminalSequencesToExtendedKeys) {
 }
 
 TEST(KeyDecoder, AltWithEveryLetterByEscapeAndByMetaBit) {
-    const char* rows = "qwertyuiop\0asdfghjkl\0zxcvbnm";
-    const int first[] = {16, 30, 44};
-    int row = 0, scan = first[0];
-    for (int i = 0; i < 30; ++i) {
-        char letter = rows[i];
-        if (letter == '\0') {
-            scan = first[++row];
-            continue;
+    // The keyboard's letter rows and the scan code of each row's first key.
+    const std::pair<const char*, int> rows[] = {
+        {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
+    for (const auto& [letters, first] : rows) {
+        for (int i = 0; letters[i]; ++i) {
+            for (char c : {letters[i], static_cast<char>(letters[i] - 32)}) {
+                std::vector<std::string> want = {Ext(first + i)};
+                EXPECT_EQ(Decode(std::string("\x1b") + c), want) << c;
+                // Meta bytes that look like a UTF-8 start are Alt once nothing follows.
+                EXPECT_EQ(Decode(std::string(1, static_cast<char>(c | 0x80))), want) << c;
+            }
         }
-        for (char c : {letter, static_cast<char>(letter - 32)}) {
-            EXPECT_EQ(Decode(std::string("\x1b") + c), std::vector<std::string>{Ext(scan)}) << c;
-            // Meta bytes that look like a UTF-8 start are Alt once nothing follows.
-            std::string meta(1, static_cast<char>(c | 0x80));
-            EXPECT_EQ(Decode(meta), std::vector<std::string>{Ext(scan)}) << c;
-        }
-        ++scan;
     }
 }
 
