@@ -6,8 +6,9 @@
 
 #include "platform/local_keyboard.h"
 
-std::string LocalKeyPressed() {
-    return KeyboardRead();
+int LocalKeyPressed(std::string& key) {
+    key = KeyboardRead();
+    return key.empty() ? 0 : 1;
 }
 
 // Until the console module lands: runs the command with the system's interpreter.

@@ -1,0 +1,183 @@
+// Fixture for the caller I/O engine: a fresh door with both local windows, the test clock at
+// 10:00 on a Monday, local keys through the keyboard decoder, and on request a caller on a
+// pseudo-terminal that stands for the modem line (the serial driver opens its slave side).
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "device/serial.h"
+#include "device/window.h"
+#include "kit/door_state.h"
+#include "platform/clock.h"
+#include "platform/local_keyboard.h"
+#include "platform/program_end.h"
+#include "platform/video_memory.h"
+
+namespace engine_test {
+
+inline std::string AllKeys() {
+    std::string keys;
+    for (int c = 1; c <= 255; ++c) keys += static_cast<char>(c);
+    return keys;
+}
+
+// The text of one screen row (1-based), trailing blanks dropped.
+inline std::string ScreenRow(int row) {
+    const uint8_t* video = VideoMemory();
+    std::string text;
+    for (int col = 0; col < kScreenColumns; ++col) {
+        char c = static_cast<char>(video[((row - 1) * kScreenColumns + col) * 2]);
+        text += c == '\0' ? ' ' : c;
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The work window's rows joined by new lines, empty rows at the end dropped.
+inline std::string WorkWindowText() {
+    std::string text;
+    for (int row = 1; row <= 23; ++row) text += ScreenRow(row) + "\n";
+    while (text.size() >= 2 && text[text.size() - 1] == '\n' && text[text.size() - 2] == '\n')
+        text.pop_back();
+    return text == "\n" ? "" : text;
+}
+
+// The attribute of a cell (1-based row and column).
+inline uint8_t AttributeAt(int row, int col) {
+    return VideoMemory()[((row - 1) * kScreenColumns + (col - 1)) * 2 + 1];
+}
+
+// Program-end hook for death tests: the work window goes to stderr, for the matcher.
+inline void DumpScreenAtExit() {
+    std::string text = WorkWindowText();
+    [[maybe_unused]] ssize_t n = write(2, text.data(), text.size());
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        ResetDoorState();
+        WinReset();
+        for (int i = 0; i < kVideoBytes; ++i) VideoMemory()[i] = 0;
+        int error = 0;
+        WinDefine(1, 0, 1, 1, 23, 80, error);
+        WinAnsiOn(1, error);
+        WinDefine(2, 0, 24, 1, 25, 80, error);
+        WinAnsiOn(2, error);
+        WinSetAttribute(1, 7, error);
+        while (!KeyboardRead().empty() || KeyboardHasKey()) {
+        }
+        ClockUseTestTime(0, 10 * 3600.0);
+        door.currentWindow = 1;
+        door.baudRate = 1;
+        door.currentForeground = 7;
+        door.inputColour = 11;
+        door.allKeys = AllKeys();
+        door.allowedKeys = door.allKeys;
+        door.keyboardTimeout = 300;
+        door.fileNotFoundText = "File not found - Please report to sysop!";
+        door.logoffMinute = 10 * 60 + 500;
+        door.userName = "JOHN SMITH";
+        door.firstName = "JOHN";
+        door.sysopName = "Ann Sysop";
+        door.boardName = "The Board";
+    }
+
+    void TearDown() override {
+        if (master_ != -1) {
+            int error = 0;
+            ComClose(1, error);
+            ComReleaseSlot(1, error);
+            if (master_ >= 0) close(master_);
+            close(slave_);
+            master_ = -1;
+        }
+        ClockUseSystemTime();
+    }
+
+    // Connects a caller on a fresh pseudo-terminal; graphics 0 plain, 1 ANSI.
+    void ConnectCaller(int graphics = 1) {
+        char name[256];
+        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        setenv("TOLVANES_COM1", name, 1);
+        int error = 0;
+        ComOpen(1, 19200, 0, 1, 8, error);
+        ASSERT_EQ(error, 0);
+        door.baudRate = 19200;
+        door.comPort = 1;
+        door.graphicsMode = graphics;
+    }
+
+    // Everything the caller has received since the last call.
+    std::string CallerReceives() {
+        std::string bytes;
+        for (int quiet = 0; quiet < 3;) {
+            int sent = 0, waiting = 0, error = 0;
+            ComOutputStatus(1, sent, waiting, error);
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+                char buffer[4096];
+                ssize_t n = read(master_, buffer, sizeof buffer);
+                if (n > 0) {
+                    bytes.append(buffer, n);
+                    quiet = 0;
+                    continue;
+                }
+            }
+            if (waiting == 0) ++quiet;
+        }
+        return bytes;
+    }
+
+    // Reads until count bytes have come (or ten idle seconds passed), for texts larger than
+    // the transmit queue.
+    std::string CallerReceivesBytes(size_t count) {
+        std::string bytes;
+        for (int idle = 0; bytes.size() < count && idle < 500;) {
+            pollfd p{master_, POLLIN, 0};
+            char buffer[4096];
+            ssize_t n = poll(&p, 1, 20) > 0 ? read(master_, buffer, sizeof buffer) : 0;
+            if (n > 0) {
+                bytes.append(buffer, n);
+                idle = 0;
+            } else {
+                ++idle;
+            }
+        }
+        return bytes;
+    }
+
+    // The caller types: the bytes go down the line and wait in the receive queue.
+    void CallerTypes(const std::string& bytes) {
+        int before = 0, error = 0;
+        ComInputCount(1, before, error);
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        for (int tries = 0; tries < 200; ++tries) {
+            int count = 0;
+            ComInputCount(1, count, error);
+            if (count >= before + static_cast<int>(bytes.size())) return;
+            usleep(5000);
+        }
+        FAIL() << "the driver never received the caller's keys";
+    }
+
+    // The caller hangs up.
+    void CallerHangsUp() {
+        close(master_);
+        master_ = -2;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+}  // namespace engine_test
