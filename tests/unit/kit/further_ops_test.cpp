@@ -183,6 +183,16 @@ TEST_F(FurtherOps, VisibleTextKeepsWhatWriteCodedWouldShow) {
         {"1@BEEP@2@CLS@3@MORE@4@WAIT@5", "12345"},
     };
     for (const Case& c : cases) EXPECT_EQ(VisibleText(c.text), c.shown) << c.text;
+
+    // And it agrees with what WriteCoded really shows on the local screen.
+    for (const Case& c : cases) {
+        if (c.text.find("@BEEP@") != std::string::npos) continue;
+        SetUp();
+        door.userName = "JOHN SMITH";
+        WriteCoded(c.text);
+        const int width = LocalCursor().second - 1;
+        EXPECT_EQ(ScreenText(1, 1, width), VisibleText(c.text)) << c.text;
+    }
 }
 
 TEST_F(FurtherOpsRemote, VisibleTextSendsAndPrintsNothingNotEvenForActionWords) {
@@ -225,6 +235,12 @@ TEST_F(FurtherOps, AdjustTimeTakesNoMoreThanTheMinutesLeft) {
     AdjustTime(15);
     EXPECT_EQ(door.logoffMinute, 630);
     EXPECT_EQ(door.timeAdjustment, 10);
+
+    door.logoffMinute = 600 - 2;  // already past the deadline: nothing to take, nothing given
+    door.timeAdjustment = 0;
+    AdjustTime(-5);
+    EXPECT_EQ(door.logoffMinute, 598);
+    EXPECT_EQ(door.timeAdjustment, 0);
 }
 
 TEST_F(FurtherOpsRemote, GetKeyPrefersTheLocalKeyAndLosesNoKeyOfTheCaller) {
