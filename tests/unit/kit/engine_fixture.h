@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+#include <mutex>
+#include <atomic>
 
 #include "device/serial.h"
 #include "device/window.h"
@@ -170,6 +174,12 @@ protected:
         FAIL() << "the driver never received the caller's keys";
     }
 
+    // Runs on the system clock (for tests where a scripted caller answers in real time).
+    void UseSystemClock() {
+        ClockUseSystemTime();
+        door.logoffMinute = static_cast<Number>(ClockWholeMinutes() + 500);
+    }
+
     // The caller hangs up.
     void CallerHangsUp() {
         close(master_);
@@ -178,6 +188,66 @@ protected:
 
     int master_ = -1;
     int slave_ = -1;
+};
+
+// A caller at the other end of the line: reads everything the door sends and, each time the
+// next trigger text of its script appears, types the reply.
+class ScriptedCaller {
+public:
+    using Script = std::vector<std::pair<std::string, std::string>>;
+    ScriptedCaller(int master, Script script) : master_(master), script_(std::move(script)) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ScriptedCaller() { Stop(); }
+
+    // Waits until the line has been quiet a moment, then gives everything received.
+    std::string Finish() {
+        for (;;) {
+            size_t before = Received().size();
+            usleep(150000);
+            if (Received().size() == before) break;
+        }
+        Stop();
+        return received_;
+    }
+
+    std::string Received() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return received_;
+    }
+
+private:
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Run() {
+        size_t next = 0, searchFrom = 0;
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            char buffer[4096];
+            ssize_t n = poll(&p, 1, 10) > 0 ? read(master_, buffer, sizeof buffer) : 0;
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (n > 0) received_.append(buffer, n);
+            if (next < script_.size()) {
+                size_t at = received_.find(script_[next].first, searchFrom);
+                if (at != std::string::npos) {
+                    const std::string& reply = script_[next].second;
+                    [[maybe_unused]] ssize_t w = write(master_, reply.data(), reply.size());
+                    searchFrom = at + script_[next].first.size();
+                    ++next;
+                }
+            }
+        }
+    }
+
+    int master_;
+    Script script_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string received_;
+    std::atomic<bool> stop_{false};
 };
 
 }  // namespace engine_test
