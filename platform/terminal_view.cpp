@@ -56,6 +56,7 @@ int termRows = kScreenRows, termCols = kScreenColumns;
 
 int64_t lastDrawMs = -kStreamIntervalMs;
 long bytesWritten = 0;
+long writeCalls = 0;
 
 // SIGWINCH: a flag and a byte down a pipe, so that a blocked wait wakes for the redraw.
 volatile sig_atomic_t resized = 0;
@@ -82,6 +83,7 @@ void WriteAll(const char* buf, size_t n) {
     int stalls = 0;
     while (n > 0 && !dead) {
         ssize_t w = write(outFd, buf, n);
+        ++writeCalls;
         if (w > 0) {
             buf += w;
             n -= static_cast<size_t>(w);
@@ -298,6 +300,7 @@ void ViewStartOn(int in, int out) {
     shownValid = false;
     outLen = 0;
     bytesWritten = 0;
+    writeCalls = 0;
     haveSavedTermios = tcgetattr(inFd, &savedTermios) == 0;
     if (!haveSavedTermios || !isatty(outFd)) {
         mode = Mode::Headless;
@@ -334,6 +337,10 @@ bool ViewIsAttended() {
 
 long ViewBytesWritten() {
     return bytesWritten;
+}
+
+long ViewWriteCalls() {
+    return writeCalls;
 }
 
 void ViewRefresh() {
