@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/cp437.h"
 #include "platform/local_terminal.h"
@@ -55,12 +56,18 @@ int termRows = kScreenRows, termCols = kScreenColumns;
 
 int64_t lastDrawMs = -kStreamIntervalMs;
 long bytesWritten = 0;
+long writeCalls = 0;
 
 // SIGWINCH: a flag and a byte down a pipe, so that a blocked wait wakes for the redraw.
 volatile sig_atomic_t resized = 0;
 int resizePipe[2] = {-1, -1};
 struct sigaction previousWinch;
 bool winchInstalled = false;
+
+// A crash (fault or abort) puts the terminal modes back, then goes on as it would have.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previousCrash[std::size(kCrashSignals)];
+bool crashInstalled = false;
 
 char outBuf[8192];
 size_t outLen = 0;
@@ -76,6 +83,7 @@ void WriteAll(const char* buf, size_t n) {
     int stalls = 0;
     while (n > 0 && !dead) {
         ssize_t w = write(outFd, buf, n);
+        ++writeCalls;
         if (w > 0) {
             buf += w;
             n -= static_cast<size_t>(w);
@@ -240,6 +248,29 @@ void InstallWinch() {
     winchInstalled = sigaction(SIGWINCH, &action, &previousWinch) == 0;
 }
 
+void OnCrash(int sig) {
+    int saved = errno;
+    if (mode == Mode::Attended && !stopped.exchange(true) && !suspended) {
+        static const char kReset[] = "\x1b[0m\x1b[?25h\r\n";
+        [[maybe_unused]] ssize_t w = write(outFd, kReset, sizeof kReset - 1);
+        if (haveSavedTermios) tcsetattr(inFd, TCSANOW, &savedTermios);
+    }
+    for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+        if (kCrashSignals[i] == sig) sigaction(sig, &previousCrash[i], nullptr);
+    errno = saved;
+    raise(sig);  // delivered to the previous handler once this one returns
+}
+
+void InstallCrashHandlers() {
+    if (crashInstalled) return;
+    crashInstalled = true;
+    struct sigaction action = {};
+    action.sa_handler = OnCrash;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+        sigaction(kCrashSignals[i], &action, &previousCrash[i]);
+}
+
 // Sets the terminal to what it was when the view started, cursor shown and below the screen.
 void HandBack(bool clear) {
     Put("\x1b[0m\x1b[?25h");
@@ -269,6 +300,7 @@ void ViewStartOn(int in, int out) {
     shownValid = false;
     outLen = 0;
     bytesWritten = 0;
+    writeCalls = 0;
     haveSavedTermios = tcgetattr(inFd, &savedTermios) == 0;
     if (!haveSavedTermios || !isatty(outFd)) {
         mode = Mode::Headless;
@@ -286,6 +318,7 @@ void ViewStartOn(int in, int out) {
         WaitSetBeforeBlock(ViewRefresh);
     }
     InstallWinch();
+    InstallCrashHandlers();
     KeyboardAttach(inFd);
     Draw(true);
 }
@@ -304,6 +337,10 @@ bool ViewIsAttended() {
 
 long ViewBytesWritten() {
     return bytesWritten;
+}
+
+long ViewWriteCalls() {
+    return writeCalls;
 }
 
 void ViewRefresh() {
