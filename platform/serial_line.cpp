@@ -52,6 +52,7 @@ int kitFd = -1;          // wakes the kit's waits
 int doneFd = -1;         // the thread says it has ended
 std::atomic<bool> threadStarted{false};
 std::atomic<bool> shutDown{false};
+pid_t ownerPid = 0;  // the process whose lines these are; a forked child leaves them alone
 
 int64_t NowMs() {
     timespec ts;
@@ -222,6 +223,7 @@ void Serve() {
 // signal blocked (the handlers must run on the main thread).
 void StartOnce() {
     if (threadStarted.load()) return;
+    ownerPid = getpid();
     controlFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     kitFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     doneFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -364,6 +366,7 @@ void SerialLineSuspend(int line, bool suspended) {
 }
 
 void SerialLinesShutdown() {
+    if (threadStarted.load() && getpid() != ownerPid) return;  // a child ending: not ours
     if (shutDown.exchange(true)) return;
     if (threadStarted.load()) {
         Signal(controlFd);
