@@ -220,13 +220,13 @@ void Serve() {
 }
 
 // Creates the descriptors, registers the kit's wake-up source and starts the thread with every
-// signal blocked (the handlers must run on the main thread).
-void StartOnce() {
-    if (threadStarted.load()) return;
+// signal blocked (the handlers must run on the main thread). False when no descriptor is left.
+bool StartOnce() {
+    if (threadStarted.load()) return true;
+    for (int* fd : {&controlFd, &kitFd, &doneFd})
+        if (*fd < 0) *fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (controlFd < 0 || kitFd < 0 || doneFd < 0) return false;
     ownerPid = getpid();
-    controlFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    kitFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    doneFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     WaitAddSource(kitFd);
     WaitSetDrain(kitFd, DrainEvent);
     sigset_t all, old;
@@ -235,6 +235,7 @@ void StartOnce() {
     std::thread(Serve).detach();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     threadStarted.store(true);
+    return true;
 }
 
 bool Valid(int line) {
@@ -244,8 +245,7 @@ bool Valid(int line) {
 }  // namespace
 
 bool SerialLineAttach(int line, const char* path) {
-    if (!Valid(line) || shutDown.load()) return false;
-    StartOnce();
+    if (!Valid(line) || shutDown.load() || !StartOnce()) return false;
     int fd = SerialDeviceOpen(path);
     if (fd < 0) return false;
     std::lock_guard<std::mutex> guard(serviceLock);
