@@ -10,11 +10,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "device/serial.h"
 #include "platform/serial_device.h"
@@ -37,7 +40,7 @@ struct Pty {
         path = name;
     }
     ~Pty() {
-        close(master);
+        if (master >= 0) close(master);
         close(slave);
     }
 };
@@ -158,10 +161,58 @@ void BM_WriteThroughputAgainstCat(benchmark::State& state) {
     unlink(file);
 }
 
+// Time from the caller's hang-up to carrier off in ComModemStatus, the kit waiting as it
+// does: a pseudo-terminal (hang-up seen by poll) and a line with modem lines (sampled).
+void CarrierLoss(benchmark::State& state, bool modemLines) {
+    double totalMs = 0, worstMs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        auto pty = std::make_unique<Pty>();
+        setenv("TOLVANES_COM3", pty->path.c_str(), 1);
+        if (modemLines)
+            SerialDeviceSimulateLines(pty->path.c_str(), kLineDcd | kLineDsr | kLineCts);
+        int error = 0;
+        ComOpen(3, -1152, 0, 1, 8, error);
+        if (error != 0) {
+            state.SkipWithError("ComOpen failed");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + (round++ * 7) % 55));
+        auto start = std::chrono::steady_clock::now();
+        if (modemLines)
+            SerialDeviceSetSimulatedInputs(kLineDsr | kLineCts);
+        else
+            close(std::exchange(pty->master, -1));
+        ModemStatus status;
+        for (;;) {
+            ComModemStatus(3, status, error);
+            if (status.dcd == 0) break;
+            WaitForEvent(1000);
+        }
+        double ms = Seconds(start) * 1000;
+        totalMs += ms;
+        worstMs = std::max(worstMs, ms);
+        ComClose(3, error);
+        ComReleaseSlot(3, error);
+        SerialDeviceSimulateLines("", 0);
+    }
+    state.counters["mean_ms"] = totalMs / static_cast<double>(state.iterations());
+    state.counters["worst_ms"] = worstMs;
+}
+
+void BM_CarrierLossPseudoTerminal(benchmark::State& state) {
+    CarrierLoss(state, false);
+}
+void BM_CarrierLossSampledModemLines(benchmark::State& state) {
+    CarrierLoss(state, true);
+}
+
 }  // namespace
 
 BENCHMARK(BM_IdlePortPseudoTerminal)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdlePortWithModemLineSampling)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CarrierLossPseudoTerminal)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarrierLossSampledModemLines)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteThroughputAgainstCat)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -52,6 +52,7 @@ int kitFd = -1;          // wakes the kit's waits
 int doneFd = -1;         // the thread says it has ended
 std::atomic<bool> threadStarted{false};
 std::atomic<bool> shutDown{false};
+pid_t ownerPid = 0;  // the process whose lines these are; a forked child leaves them alone
 
 int64_t NowMs() {
     timespec ts;
@@ -219,12 +220,13 @@ void Serve() {
 }
 
 // Creates the descriptors, registers the kit's wake-up source and starts the thread with every
-// signal blocked (the handlers must run on the main thread).
-void StartOnce() {
-    if (threadStarted.load()) return;
-    controlFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    kitFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    doneFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+// signal blocked (the handlers must run on the main thread). False when no descriptor is left.
+bool StartOnce() {
+    if (threadStarted.load()) return true;
+    for (int* fd : {&controlFd, &kitFd, &doneFd})
+        if (*fd < 0) *fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (controlFd < 0 || kitFd < 0 || doneFd < 0) return false;
+    ownerPid = getpid();
     WaitAddSource(kitFd);
     WaitSetDrain(kitFd, DrainEvent);
     sigset_t all, old;
@@ -233,6 +235,7 @@ void StartOnce() {
     std::thread(Serve).detach();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     threadStarted.store(true);
+    return true;
 }
 
 bool Valid(int line) {
@@ -242,8 +245,7 @@ bool Valid(int line) {
 }  // namespace
 
 bool SerialLineAttach(int line, const char* path) {
-    if (!Valid(line) || shutDown.load()) return false;
-    StartOnce();
+    if (!Valid(line) || shutDown.load() || !StartOnce()) return false;
     int fd = SerialDeviceOpen(path);
     if (fd < 0) return false;
     std::lock_guard<std::mutex> guard(serviceLock);
@@ -364,6 +366,7 @@ void SerialLineSuspend(int line, bool suspended) {
 }
 
 void SerialLinesShutdown() {
+    if (threadStarted.load() && getpid() != ownerPid) return;  // a child ending: not ours
     if (shutDown.exchange(true)) return;
     if (threadStarted.load()) {
         Signal(controlFd);

@@ -4,7 +4,6 @@ CP437 box characters, keys decoded, and the terminal put back as found on the wa
 import os
 import shlex
 import signal
-import time
 
 import pytest
 
@@ -83,9 +82,7 @@ def test_small_terminal_shows_what_fits_and_a_signal_restores(run, tmp_path):
     s._tmux("resize-window", "-t", "main", "-x", "80", "-y", "26")
     rows = s.wait_for_text("Second status row")
     assert rows[24] == " Second status row"
-    demo_pids = [
-        int(p) for p in os.popen(f"pgrep -P {s.pane_pid()}").read().split() if p.strip()
-    ]
+    demo_pids = s.pane_children()
     assert demo_pids
     for pid in demo_pids:
         os.kill(pid, signal.SIGTERM)

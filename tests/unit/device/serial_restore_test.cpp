@@ -104,4 +104,25 @@ TEST(SerialRestore, TerminationSignalPutsTheLineBack) {
     close(ready[0]);
 }
 
+TEST(SerialRestore, ChildProcessEndingLeavesTheLineAlone) {
+    PtyPair pty(3);
+    int e = 1;
+    ComOpen(3, 9600, 0, 1, 8, e);
+    ASSERT_EQ(e, 0);
+    termios during{}, after{};
+    tcgetattr(pty.slave, &during);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) std::exit(0);  // runs the program-end hooks in the child
+    int status = 0;
+    waitpid(child, &status, 0);
+    tcgetattr(pty.slave, &after);
+    ExpectSameButHupcl(during, after);
+    EXPECT_EQ(during.c_cflag, after.c_cflag);
+    ComWrite(3, "still here", e);
+    EXPECT_EQ(e, 0);
+    EXPECT_EQ(pty.ReadMaster(10), "still here");
+    ReleasePorts({3});
+}
+
 }  // namespace
