@@ -7,6 +7,8 @@
 void ViewStartOn(int inFd, int outFd);
 // Bytes the view has written to its terminal since it started (tests measure drawing).
 long ViewBytesWritten();
+// write() calls the view has made since it started (tests check that output is batched).
+long ViewWriteCalls();
 
 // Gives the keyboard the descriptor it reads keys from (-1: none, headless).
 void KeyboardAttach(int fd);

@@ -191,13 +191,13 @@ void SerialDeviceFlushInput(int fd) {
     ioctl(fd, TCFLSH, TCIFLUSH);
 }
 
-void SerialDeviceSimulateLines(const char* path, int inputs) {
+void SerialDeviceSimulateLines(const char* path, int lines) {
     simActive.store(false);
     simFd.store(-1);
     std::strncpy(simPath, path, kPathMax - 1);
     simPath[kPathMax - 1] = '\0';
-    simInputs.store(inputs);
-    simOutputs.store(0);
+    simInputs.store(lines & (kLineCts | kLineDsr | kLineRi | kLineDcd));
+    simOutputs.store(lines & (kLineDtr | kLineRts));
     if (path[0] != '\0') simActive.store(true);
 }
 

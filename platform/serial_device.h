@@ -55,8 +55,8 @@ void SerialDeviceWriteLines(int fd, int lines);
 void SerialDeviceFlushInput(int fd);
 
 // A stand-in modem for tests: a device opened from this path (a pseudo-terminal) behaves as
-// one with modem lines, whose inputs the test sets and whose outputs it can read. One path at
-// a time; an empty path ends it.
-void SerialDeviceSimulateLines(const char* path, int inputs);
+// one with modem lines, starting as `lines` says; the test sets its inputs and reads its
+// outputs. One path at a time; an empty path ends it.
+void SerialDeviceSimulateLines(const char* path, int lines);
 void SerialDeviceSetSimulatedInputs(int inputs);
 int SerialDeviceSimulatedOutputs();

@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,7 +27,6 @@ namespace {
 constexpr int kSampleMs = 55;
 constexpr int kInputs = kLineDcd | kLineRi | kLineDsr | kLineCts;
 constexpr uint8_t kNoLinesStatus = kLineDcd | kLineDsr | kLineCts;
-constexpr std::size_t kChunkNoLines = 4096;   // a pseudo-terminal has no line rate
 constexpr std::size_t kChunkWithLines = 256;  // keeps little output inside the kernel
 
 struct Line {
@@ -52,6 +52,7 @@ int kitFd = -1;          // wakes the kit's waits
 int doneFd = -1;         // the thread says it has ended
 std::atomic<bool> threadStarted{false};
 std::atomic<bool> shutDown{false};
+pid_t ownerPid = 0;  // the process whose lines these are; a forked child leaves them alone
 
 int64_t NowMs() {
     timespec ts;
@@ -106,23 +107,36 @@ bool Receive(Line& l) {
     return any;
 }
 
-// Hands queued bytes to the device. Returns true when some went.
-bool Transmit(Line& l) {
-    uint8_t buffer[kChunkNoLines];
-    std::size_t chunk = l.hasLines ? kChunkWithLines : kChunkNoLines;
-    std::size_t n = l.tx.Peek(buffer, chunk);
-    if (n == 0) return false;
-    ssize_t written = write(l.fd.load(), buffer, n);
-    if (written > 0) {
+// Hands queued bytes to the device, straight from the ring, while it takes them. Wakes the
+// kit after each write so that a writer waiting for room refills the ring meanwhile.
+void Transmit(Line& l) {
+    // A real line takes a little at a time, so that little output waits inside the kernel.
+    int passes = l.hasLines ? 1 : 8;
+    for (int pass = 0; pass < passes; ++pass) {
+        const uint8_t* start[2];
+        std::size_t length[2];
+        int runs = l.tx.Runs(start, length);
+        if (runs == 0) return;
+        iovec parts[2];
+        std::size_t limit = l.hasLines ? kChunkWithLines : kSerialRingSize;
+        int count = 0;
+        for (int i = 0; i < runs && limit > 0; ++i, ++count) {
+            std::size_t n = length[i] < limit ? length[i] : limit;
+            parts[i] = {const_cast<uint8_t*>(start[i]), n};
+            limit -= n;
+        }
+        ssize_t written = writev(l.fd.load(), parts, count);
+        if (written <= 0) {
+            if (written < 0 && errno == EIO) {
+                HangUp(l);
+                Signal(kitFd);
+            }
+            return;
+        }
         l.tx.Drop(static_cast<std::size_t>(written));
         l.sent.fetch_add(static_cast<int>(written));
-        return true;
+        Signal(kitFd);
     }
-    if (written < 0 && errno == EIO) {
-        HangUp(l);
-        return true;
-    }
-    return false;
 }
 
 // Reads the modem lines and records them with their changes since the last sample. Returns
@@ -189,7 +203,7 @@ void Serve() {
                 HangUp(l);
                 wake = true;
             }
-            if (!l.hungUp.load() && (revents & POLLOUT)) wake |= Transmit(l);
+            if (!l.hungUp.load() && (revents & POLLOUT)) Transmit(l);
         }
         int64_t now = NowMs();
         for (Line& l : lines) {
@@ -206,12 +220,13 @@ void Serve() {
 }
 
 // Creates the descriptors, registers the kit's wake-up source and starts the thread with every
-// signal blocked (the handlers must run on the main thread).
-void StartOnce() {
-    if (threadStarted.load()) return;
-    controlFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    kitFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    doneFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+// signal blocked (the handlers must run on the main thread). False when no descriptor is left.
+bool StartOnce() {
+    if (threadStarted.load()) return true;
+    for (int* fd : {&controlFd, &kitFd, &doneFd})
+        if (*fd < 0) *fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (controlFd < 0 || kitFd < 0 || doneFd < 0) return false;
+    ownerPid = getpid();
     WaitAddSource(kitFd);
     WaitSetDrain(kitFd, DrainEvent);
     sigset_t all, old;
@@ -220,6 +235,7 @@ void StartOnce() {
     std::thread(Serve).detach();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     threadStarted.store(true);
+    return true;
 }
 
 bool Valid(int line) {
@@ -229,8 +245,7 @@ bool Valid(int line) {
 }  // namespace
 
 bool SerialLineAttach(int line, const char* path) {
-    if (!Valid(line) || shutDown.load()) return false;
-    StartOnce();
+    if (!Valid(line) || shutDown.load() || !StartOnce()) return false;
     int fd = SerialDeviceOpen(path);
     if (fd < 0) return false;
     std::lock_guard<std::mutex> guard(serviceLock);
@@ -351,6 +366,7 @@ void SerialLineSuspend(int line, bool suspended) {
 }
 
 void SerialLinesShutdown() {
+    if (threadStarted.load() && getpid() != ownerPid) return;  // a child ending: not ours
     if (shutDown.exchange(true)) return;
     if (threadStarted.load()) {
         Signal(controlFd);

@@ -42,6 +42,20 @@ struct SerialRing {
         return n;
     }
 
+    // Consumer: the waiting bytes as at most two runs in ring order (without taking them);
+    // returns how many runs there are.
+    int Runs(const uint8_t* start[2], std::size_t length[2]) const {
+        std::size_t used = Used();
+        if (used == 0) return 0;
+        std::size_t first = Size - readPos < used ? Size - readPos : used;
+        start[0] = bytes + readPos;
+        length[0] = first;
+        if (first == used) return 1;
+        start[1] = bytes;
+        length[1] = used - first;
+        return 2;
+    }
+
     // Consumer: drops n bytes already peeked.
     void Drop(std::size_t n) {
         readPos = (readPos + n) % Size;

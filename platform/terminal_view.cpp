@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/cp437.h"
 #include "platform/local_terminal.h"
@@ -55,6 +56,7 @@ int termRows = kScreenRows, termCols = kScreenColumns;
 
 int64_t lastDrawMs = -kStreamIntervalMs;
 long bytesWritten = 0;
+long writeCalls = 0;
 
 // SIGWINCH: a flag and a byte down a pipe, so that a blocked wait wakes for the redraw.
 volatile sig_atomic_t resized = 0;
@@ -62,9 +64,15 @@ int resizePipe[2] = {-1, -1};
 struct sigaction previousWinch;
 bool winchInstalled = false;
 
+// A crash (fault or abort) puts the terminal modes back, then goes on as it would have.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previousCrash[std::size(kCrashSignals)];
+bool crashInstalled = false;
+
 char outBuf[8192];
 size_t outLen = 0;
 
+// Milliseconds on the steady clock.
 int64_t NowMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -76,6 +84,7 @@ void WriteAll(const char* buf, size_t n) {
     int stalls = 0;
     while (n > 0 && !dead) {
         ssize_t w = write(outFd, buf, n);
+        ++writeCalls;
         if (w > 0) {
             buf += w;
             n -= static_cast<size_t>(w);
@@ -93,21 +102,25 @@ void WriteAll(const char* buf, size_t n) {
     }
 }
 
+// Sends what the buffer holds.
 void Flush() {
     WriteAll(outBuf, outLen);
     outLen = 0;
 }
 
+// Appends bytes to the buffer, sending it first when full.
 void Put(const char* s, size_t n) {
     if (outLen + n > sizeof outBuf) Flush();
     std::memcpy(outBuf + outLen, s, n);
     outLen += n;
 }
 
+// Appends a text to the buffer.
 void Put(const char* s) {
     Put(s, std::strlen(s));
 }
 
+// Appends a number in decimal (no allocation: also used at a signal).
 void PutNumber(int v) {
     char digits[12];
     int n = 0;
@@ -155,6 +168,7 @@ void ReadSize() {
     }
 }
 
+// True while the view owns an attended terminal.
 bool CanDraw() {
     return mode == Mode::Attended && !suspended && !stopped.load() && !dead;
 }
@@ -204,6 +218,7 @@ void DrawLocked(bool full) {
     lastDrawMs = NowMs();
 }
 
+// Draws unless a draw is already under way (a signal arrived in the middle of one).
 void Draw(bool full) {
     if (!CanDraw()) return;
     if (drawing.exchange(true)) return;
@@ -211,6 +226,7 @@ void Draw(bool full) {
     drawing.store(false);
 }
 
+// SIGWINCH: the next draw is a full one.
 void OnWinch(int) {
     int saved = errno;
     resized = 1;
@@ -220,12 +236,14 @@ void OnWinch(int) {
     errno = saved;
 }
 
+// Empties the resize pipe once a wait saw it.
 void DrainResizePipe(int fd) {
     char buf[64];
     while (read(fd, buf, sizeof buf) > 0) {
     }
 }
 
+// Catches SIGWINCH and makes the resize pipe a wake-up source of the waits.
 void InstallWinch() {
     if (resizePipe[0] < 0 && pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0)
         resizePipe[0] = resizePipe[1] = -1;
@@ -238,6 +256,31 @@ void InstallWinch() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     winchInstalled = sigaction(SIGWINCH, &action, &previousWinch) == 0;
+}
+
+// A fault or abort: modes back, then the previous handling.
+void OnCrash(int sig) {
+    int saved = errno;
+    if (mode == Mode::Attended && !stopped.exchange(true) && !suspended) {
+        static const char kReset[] = "\x1b[0m\x1b[?25h\r\n";
+        [[maybe_unused]] ssize_t w = write(outFd, kReset, sizeof kReset - 1);
+        if (haveSavedTermios) tcsetattr(inFd, TCSANOW, &savedTermios);
+    }
+    for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+        if (kCrashSignals[i] == sig) sigaction(sig, &previousCrash[i], nullptr);
+    errno = saved;
+    raise(sig);  // delivered to the previous handler once this one returns
+}
+
+// Catches the crash signals, once.
+void InstallCrashHandlers() {
+    if (crashInstalled) return;
+    crashInstalled = true;
+    struct sigaction action = {};
+    action.sa_handler = OnCrash;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+        sigaction(kCrashSignals[i], &action, &previousCrash[i]);
 }
 
 // Sets the terminal to what it was when the view started, cursor shown and below the screen.
@@ -269,6 +312,7 @@ void ViewStartOn(int in, int out) {
     shownValid = false;
     outLen = 0;
     bytesWritten = 0;
+    writeCalls = 0;
     haveSavedTermios = tcgetattr(inFd, &savedTermios) == 0;
     if (!haveSavedTermios || !isatty(outFd)) {
         mode = Mode::Headless;
@@ -286,6 +330,7 @@ void ViewStartOn(int in, int out) {
         WaitSetBeforeBlock(ViewRefresh);
     }
     InstallWinch();
+    InstallCrashHandlers();
     KeyboardAttach(inFd);
     Draw(true);
 }
@@ -304,6 +349,10 @@ bool ViewIsAttended() {
 
 long ViewBytesWritten() {
     return bytesWritten;
+}
+
+long ViewWriteCalls() {
+    return writeCalls;
 }
 
 void ViewRefresh() {

@@ -4,7 +4,6 @@ CP437 box characters, keys decoded, and the terminal put back as found on the wa
 import os
 import shlex
 import signal
-import time
 
 import pytest
 
@@ -20,7 +19,7 @@ def run(tmp_path):
 
     def start(width=80, height=26):
         script = (
-            f"stty -a > before.txt; {shlex.quote(DEMO)}; stty -a > after.txt; "
+            f"ulimit -c 0; stty -a > before.txt; {shlex.quote(DEMO)}; stty -a > after.txt; "
             "echo DEMO-ENDED; exec sleep 60"
         )
         s = TmuxSession(f"sh -c {shlex.quote(script)}", width, height, cwd=tmp_path)
@@ -83,11 +82,17 @@ def test_small_terminal_shows_what_fits_and_a_signal_restores(run, tmp_path):
     s._tmux("resize-window", "-t", "main", "-x", "80", "-y", "26")
     rows = s.wait_for_text("Second status row")
     assert rows[24] == " Second status row"
-    demo_pids = [
-        int(p) for p in os.popen(f"pgrep -P {s.pane_pid()}").read().split() if p.strip()
-    ]
+    demo_pids = s.pane_children()
     assert demo_pids
     for pid in demo_pids:
         os.kill(pid, signal.SIGTERM)
+    s.wait_for_text("DEMO-ENDED")
+    stty_restored(tmp_path)
+
+
+def test_crash_puts_the_terminal_back(run, tmp_path):
+    s = run()
+    s.wait_for_text("Second status row")
+    s.send_keys("!")
     s.wait_for_text("DEMO-ENDED")
     stty_restored(tmp_path)

@@ -37,8 +37,23 @@ class TmuxSession:
     def pane_pid(self):
         return int(self._tmux("display-message", "-p", "-t", "main", "#{pane_pid}").strip())
 
-    def pane_dead(self):
-        return self._tmux("display-message", "-p", "-t", "main", "#{pane_dead}").strip() == "1"
+    def pane_children(self):
+        """Process ids whose parent is the pane's first process (found in /proc)."""
+        parent = self.pane_pid()
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            # The command name may hold spaces; the fields after its ")" are fixed.
+            ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+            if ppid == parent:
+                found.append(int(entry))
+        return found
 
     def wait_for(self, predicate, timeout=10.0):
         """Polls the screen until predicate(rows) holds; returns the rows."""

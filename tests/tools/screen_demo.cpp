@@ -1,5 +1,7 @@
 // Draws the door's two local windows on the terminal (a CP437 box in the work window, a text
-// in the status window) and shows each key pressed until Q; for the local-screen tests.
+// in the status window) and shows each key pressed until Q (! aborts); for the local-screen
+// tests.
+#include <cstdlib>
 #include <string>
 
 #include "device/window.h"
@@ -46,6 +48,7 @@ int main() {
             std::string key = KeyboardRead();
             if (key.empty()) continue;
             if (key == "q" || key == "Q") return 0;
+            if (key == "!") std::abort();  // a crash, for the restore test
             WinWrite(1, KeyText(key) + "\r\n", e);
         }
     }

@@ -1,6 +1,7 @@
 // Port numbers, slots, speed codes, line settings and the port table.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/serial_device.h"
@@ -168,6 +169,49 @@ TEST(SerialPorts, BadLineSettingsAreRefusedInOrder) {
     EXPECT_EQ(stop, 2);
     EXPECT_EQ(data, 7);
     ReleasePorts({1});
+}
+
+// The only test that changes the port table: defaults, an override, then the PS/2 layout.
+TEST(SerialPorts, PortTableKeepsItsEntries) {
+    auto table = [] {
+        std::vector<std::pair<int, int>> entries;
+        for (int port = 1; port <= 16; ++port) {
+            int base = 0, irq = 0, e = 1;
+            ComGetPortConfig(port, base, irq, e);
+            EXPECT_EQ(e, 0);
+            entries.emplace_back(base, irq);
+        }
+        return entries;
+    };
+    std::vector<std::pair<int, int>> expected = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3},
+                                                 {0x3F8, 4}, {0x2F8, 4}, {0x3E8, 4}, {0x2E8, 4},
+                                                 {0x3F8, 4}, {0x3F8, 4}, {0x3F8, 4}, {0x3F8, 4},
+                                                 {0x3F8, 4}, {0x3F8, 4}, {0x3F8, 4}, {0x3F8, 4}};
+    EXPECT_EQ(table(), expected);
+
+    PtyPair pty(9);
+    int e = 0;
+    for (int irq : {16, -1, 255}) {
+        ComSetPortConfig(9, 0x2E8, irq, e);
+        EXPECT_EQ(e, kComBadIrq);
+    }
+    EXPECT_EQ(table(), expected);
+    ComSetPortConfig(9, 0x2E8, 15, e);
+    EXPECT_EQ(e, 0);
+    expected[8] = {0x2E8, 15};
+    EXPECT_EQ(table(), expected);
+    // The table chooses no device: port 9 still reaches its own.
+    ComOpen(9, 2400, 0, 1, 8, e);
+    ASSERT_EQ(e, 0);
+    ComWrite(9, "nine", e);
+    EXPECT_EQ(pty.ReadMaster(4), "nine");
+    ReleasePorts({9});
+
+    ComUsePs2Ports();
+    expected = {{0x3F8, 4},  {0x2F8, 3},  {0x3220, 3}, {0x3228, 3}, {0x4220, 3}, {0x4228, 3},
+                {0x5220, 3}, {0x5228, 3}, {0x2E8, 3},  {0x3F8, 3},  {0x3F8, 3},  {0x3F8, 3},
+                {0x3F8, 3},  {0x3F8, 3},  {0x3F8, 3},  {0x3F8, 3}};
+    EXPECT_EQ(table(), expected);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "serial_pty.h"
 
@@ -53,6 +55,17 @@ TEST(SerialRestore, CloseLeavesTheTermiosFoundAtOpen) {
     ReleasePorts({1});
 }
 
+// Run in a fresh process by the test below: opens port 2, says so, waits for a signal.
+TEST(SerialRestoreHelper, DISABLED_HoldPortUntilSignalled) {
+    const char* ready = std::getenv("SERIAL_TEST_READY_FD");
+    if (!ready) GTEST_SKIP() << "only run by TerminationSignalPutsTheLineBack";
+    int e = 1;
+    ComOpen(2, -384, 0, 1, 8, e);
+    char c = e == 0 ? 'y' : 'n';
+    (void)!write(std::atoi(ready), &c, 1);
+    for (;;) pause();
+}
+
 TEST(SerialRestore, TerminationSignalPutsTheLineBack) {
     PtyPair pty(2);
     SetBbsSettings(pty.slave);
@@ -60,18 +73,27 @@ TEST(SerialRestore, TerminationSignalPutsTheLineBack) {
     tcgetattr(pty.slave, &before);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
+    setenv("SERIAL_TEST_READY_FD", std::to_string(ready[1]).c_str(), 1);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        int e = 1;
-        ComOpen(2, -384, 0, 1, 8, e);
-        char c = e == 0 ? 'y' : 'n';
-        (void)!write(ready[1], &c, 1);
-        for (;;) pause();
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl("/proc/self/exe", "unit_device",
+              "--gtest_filter=SerialRestoreHelper.DISABLED_HoldPortUntilSignalled",
+              "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        _exit(127);
     }
+    unsetenv("SERIAL_TEST_READY_FD");
+    close(ready[1]);
     char c = 0;
+    pollfd p = {ready[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 20000), 1);
     ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    EXPECT_EQ(c, 'y');
+    termios during;
+    tcgetattr(pty.slave, &during);
+    EXPECT_EQ(during.c_lflag & ICANON, 0u);  // the other process has the line raw
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
@@ -80,7 +102,27 @@ TEST(SerialRestore, TerminationSignalPutsTheLineBack) {
     tcgetattr(pty.slave, &after);
     ExpectSameButHupcl(before, after);
     close(ready[0]);
-    close(ready[1]);
+}
+
+TEST(SerialRestore, ChildProcessEndingLeavesTheLineAlone) {
+    PtyPair pty(3);
+    int e = 1;
+    ComOpen(3, 9600, 0, 1, 8, e);
+    ASSERT_EQ(e, 0);
+    termios during{}, after{};
+    tcgetattr(pty.slave, &during);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) std::exit(0);  // runs the program-end hooks in the child
+    int status = 0;
+    waitpid(child, &status, 0);
+    tcgetattr(pty.slave, &after);
+    ExpectSameButHupcl(during, after);
+    EXPECT_EQ(during.c_cflag, after.c_cflag);
+    ComWrite(3, "still here", e);
+    EXPECT_EQ(e, 0);
+    EXPECT_EQ(pty.ReadMaster(10), "still here");
+    ReleasePorts({3});
 }
 
 }  // namespace

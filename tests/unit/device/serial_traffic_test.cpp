@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/wait.h"
 #include "serial_pty.h"
 
 namespace {
@@ -197,6 +198,18 @@ TEST_F(SerialTraffic, NothingMovesWhileSuspended) {
     ASSERT_EQ(error, 0);
     EXPECT_EQ(pty.ReadMaster(3), "out");
     EXPECT_EQ(ReadDriver(2), "in");
+}
+
+TEST_F(SerialTraffic, KitWaitWakesForArrivingBytesAndForHangUp) {
+    while (WaitForEvent(0)) {
+    }
+    ASSERT_TRUE(pty.WriteMaster("k"));
+    EXPECT_TRUE(WaitForEvent(10000));
+    EXPECT_TRUE(Eventually([&] { return InputCount() == 1; }));
+    while (WaitForEvent(0)) {
+    }
+    pty.CloseMaster();
+    EXPECT_TRUE(WaitForEvent(10000));
 }
 
 }  // namespace

@@ -96,6 +96,27 @@ TEST_F(PtyView, OneCellChangeSendsOnlyThatCell) {
     EXPECT_EQ(Drain(), "") << "nothing changed, nothing sent";
 }
 
+TEST_F(PtyView, StreamingOutputIsNotDrawnOncePerCharacter) {
+    Drain();
+    long before = ViewBytesWritten();
+    long writesBefore = ViewWriteCalls();
+    // A thousand characters, each noted as it lands, as the window driver does.
+    for (int i = 0; i < 1000; ++i) {
+        Put(i / 80, i % 80, static_cast<uint8_t>('a' + i % 26), 7);
+        VideoCursorState().row = (i + 1) / 80;
+        VideoCursorState().col = (i + 1) % 80;
+        ViewChanged();
+    }
+    ViewRefresh();
+    long sent = ViewBytesWritten() - before;
+    // Drawn in batches (at most one every 50 ms), not once per character; the cells follow
+    // one another, so the bytes are little more than the glyphs.
+    EXPECT_LT(ViewWriteCalls() - writesBefore, 100);
+    EXPECT_GE(sent, 1000);
+    EXPECT_LT(sent, 1400);
+    Drain();
+}
+
 TEST_F(PtyView, AttributesBecomeSgrAndTheCursorFollows) {
     Drain();
     struct Case {
