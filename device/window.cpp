@@ -1,1 +1,279 @@
-// Window driver.
+// The window driver: two window records over the video memory and the operations on them.
+// Rows and columns here are 0-based screen coordinates; only the public operations speak
+// 1-based ones. The ANSI interpreter lives in window_ansi.cpp.
+#include "device/window.h"
+
+#include <algorithm>
+
+#include "device/window_internal.h"
+#include "platform/terminal_view.h"
+#include "platform/video_memory.h"
+
+namespace {
+
+WindowRecord windows[2];
+
+// True for the two window handles.
+bool ValidHandle(int handle) {
+    return handle == 1 || handle == 2;
+}
+
+// The screen cursor follows the window cursor.
+void PlaceScreenCursor(const WindowRecord& w) {
+    VideoCursor& c = VideoCursorState();
+    c.page = w.page;
+    c.row = w.cursorRow;
+    c.col = w.cursorCol;
+}
+
+// Moves to the next tab stop (every tabWidth columns from the window's left edge); past the
+// right edge the cursor goes to the start of the next line.
+void Tab(WindowRecord& w) {
+    int width = w.tabWidth == 0 ? 8 : w.tabWidth;
+    int next = w.left + ((w.cursorCol - w.left) / width + 1) * width;
+    if (next > w.right) {
+        w.cursorCol = w.left;
+        WinLineFeed(w);
+    } else {
+        w.cursorCol = static_cast<uint8_t>(next);
+    }
+}
+
+// After a character was shown in the last column: the next line, carrying the unfinished
+// word along when word wrap is on.
+void LineEnd(WindowRecord& w, uint8_t shown) {
+    int k = 0;
+    if (w.wordWrap == 1 && shown != ' ') {
+        int row = w.cursorRow;
+        for (int col = w.right; col > w.left; --col) {
+            if (WinCell(w, row, col)[0] == ' ') {
+                k = w.right - col;
+                break;
+            }
+        }
+    }
+    if (k == 0) {
+        w.cursorCol = w.left;
+        WinLineFeed(w);
+        return;
+    }
+    // Take the word, blank where it stood, then put it at the start of the next line.
+    uint8_t word[2 * kScreenColumns];
+    int from = w.right - k + 1;
+    for (int i = 0; i < k; ++i) {
+        uint8_t* cell = WinCell(w, w.cursorRow, from + i);
+        word[2 * i] = cell[0];
+        word[2 * i + 1] = cell[1];
+        cell[0] = ' ';
+        cell[1] = w.attribute;
+    }
+    WinLineFeed(w);
+    for (int i = 0; i < k; ++i) {
+        uint8_t* cell = WinCell(w, w.cursorRow, w.left + i);
+        cell[0] = word[2 * i];
+        cell[1] = word[2 * i + 1];
+    }
+    w.cursorCol = static_cast<uint8_t>(w.left + k);
+}
+
+// Clamps a 1-based coordinate, given as a wide number, into lo..hi (0-based).
+uint8_t ClampInto(long value1Based, int lo, int hi) {
+    long v = value1Based - 1;
+    return static_cast<uint8_t>(std::clamp<long>(v, lo, hi));
+}
+
+}  // namespace
+
+bool WinDefined(const WindowRecord& w) {
+    return w.top != 255;
+}
+
+uint8_t* WinCell(const WindowRecord& w, int row, int col) {
+    return VideoMemory() + w.page * kVideoPageBytes + (row * w.columns + col) * 2;
+}
+
+void WinBlank(const WindowRecord& w, int top, int bottom) {
+    for (int row = top; row <= bottom; ++row)
+        for (int col = w.left; col <= w.right; ++col) {
+            uint8_t* cell = WinCell(w, row, col);
+            cell[0] = ' ';
+            cell[1] = w.attribute;
+        }
+}
+
+void WinLineFeed(WindowRecord& w) {
+    if (w.cursorRow < w.bottom) {
+        ++w.cursorRow;
+        return;
+    }
+    int width = (w.right - w.left + 1) * 2;
+    for (int row = w.top; row < w.bottom; ++row)
+        std::copy_n(WinCell(w, row + 1, w.left), width, WinCell(w, row, w.left));
+    WinBlank(w, w.bottom, w.bottom);
+}
+
+void WinHome(WindowRecord& w) {
+    WinBlank(w, w.top, w.bottom);
+    w.cursorRow = w.top;
+    w.cursorCol = w.left;
+}
+
+void WinShow(WindowRecord& w, uint8_t c) {
+    uint8_t* cell = WinCell(w, w.cursorRow, w.cursorCol);
+    cell[0] = c;
+    cell[1] = w.attribute;
+    if (w.cursorCol < w.right)
+        ++w.cursorCol;
+    else
+        LineEnd(w, c);
+}
+
+void WinDefine(int handle, int page, int top, int left, int bottom, int right, int& error) {
+    if (!ValidHandle(handle)) {
+        error = kWinBadHandle;
+        return;
+    }
+    if (page < 0 || page > 3) {
+        error = kWinBadPage;
+        return;
+    }
+    WindowRecord& w = windows[handle - 1];
+    int columns = std::clamp(VideoColumns(), 1, kScreenColumns);
+    // Coordinates off the screen are pulled onto it, so that no cell lies outside the page.
+    int lastRow = kScreenRows - 1;
+    int lastCol = columns - 1;
+    w.page = static_cast<uint8_t>(page);
+    w.columns = static_cast<uint16_t>(columns);
+    w.top = ClampInto(top, 0, lastRow);
+    w.left = ClampInto(left, 0, lastCol);
+    w.bottom = std::max(w.top, ClampInto(bottom, 0, lastRow));
+    w.right = std::max(w.left, ClampInto(right, 0, lastCol));
+    w.cursorRow = w.top;
+    w.cursorCol = w.left;
+    PlaceScreenCursor(w);
+    ViewChanged();
+    error = 0;
+}
+
+void WinAnsiOn(int handle, int& error) {
+    if (!ValidHandle(handle)) {
+        error = kWinBadHandle;
+        return;
+    }
+    WindowRecord& w = windows[handle - 1];
+    w.ansiMode = true;
+    w.ansiState = 0;
+    error = 0;
+}
+
+void WinClear(int handle, int& error) {
+    if (!ValidHandle(handle)) {
+        error = kWinBadHandle;
+        return;
+    }
+    WindowRecord& w = windows[handle - 1];
+    if (!WinDefined(w)) {
+        error = kWinUndefined;
+        return;
+    }
+    WinHome(w);
+    PlaceScreenCursor(w);
+    ViewChanged();
+    error = 0;
+}
+
+void WinSetAttribute(int handle, uint8_t attribute, int& error) {
+    if (!ValidHandle(handle)) {
+        error = kWinBadHandle;
+        return;
+    }
+    windows[handle - 1].attribute = attribute;
+    error = 0;
+}
+
+void WinGetCursor(int handle, int& row, int& column, int& error) {
+    if (!ValidHandle(handle)) {
+        error = kWinBadHandle;
+        return;
+    }
+    const WindowRecord& w = windows[handle - 1];
+    row = w.cursorRow + 1;
+    column = w.cursorCol + 1;
+    error = 0;
+}
+
+void WinSetCursor(int handle, int row, int column, int& error) {
+    if (!ValidHandle(handle)) {
+        error = kWinBadHandle;
+        return;
+    }
+    WindowRecord& w = windows[handle - 1];
+    if (!WinDefined(w)) {
+        error = kWinUndefined;
+        return;
+    }
+    w.cursorRow = ClampInto(row, w.top, w.bottom);
+    w.cursorCol = ClampInto(column, w.left, w.right);
+    PlaceScreenCursor(w);
+    ViewChanged();
+    error = 0;
+}
+
+void WinWrite(int handle, std::string_view text, int& error) {
+    if (!ValidHandle(handle)) {
+        error = kWinBadHandle;
+        return;
+    }
+    WindowRecord& w = windows[handle - 1];
+    if (!WinDefined(w)) {
+        error = kWinUndefined;
+        return;
+    }
+    error = 0;
+    if (text.empty()) return;
+    for (char ch : text) {
+        uint8_t c = static_cast<uint8_t>(ch);
+        switch (c) {
+            case 13:
+                w.cursorCol = w.left;
+                break;
+            case 7:
+                ViewBell();
+                break;
+            case 8:
+                if (w.cursorCol > w.left) --w.cursorCol;
+                break;
+            case 9:
+                Tab(w);
+                break;
+            case 10:
+                WinLineFeed(w);
+                break;
+            case 12:
+                WinHome(w);
+                break;
+            default:
+                if (w.ansiMode)
+                    WinAnsiByte(w, c);
+                else
+                    WinShow(w, c);
+                break;
+        }
+    }
+    PlaceScreenCursor(w);
+    ViewChanged();
+}
+
+void WinShowCursor(bool visible) {
+    VideoCursorState().visible = visible;
+    ViewChanged();
+}
+
+const WindowRecord* WinRecord(int handle) {
+    return ValidHandle(handle) ? &windows[handle - 1] : nullptr;
+}
+
+void WinReset() {
+    windows[0] = WindowRecord{};
+    windows[1] = WindowRecord{};
+}

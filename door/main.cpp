@@ -1,2 +1,52 @@
-// Tolvane's: the classified-advertising door.
-int main() { return 0; }
+// Tolvane's: the classified-advertising door. Start-up in order, then the main menu until the
+// caller quits; every way out ends in CloseDoor.
+#include <string>
+
+#include "door/door.h"
+#include "kit/display_file.h"
+#include "kit/door_state.h"
+#include "kit/node_test.h"
+#include "kit/open_door.h"
+#include "kit/output.h"
+#include "platform/clock.h"
+
+namespace {
+
+// One field of a configuration line: leading blanks skipped, ended by a comma or the line end.
+std::string ConfigField(const std::string& line) {
+    size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) return "";
+    return line.substr(start, line.find(',', start) - start);
+}
+
+// Lines 5 and 6 of the configuration file: the protocol port and speed.
+void ReadDoorSettings() {
+    std::string port, speed;
+    if (!ReadConfigLine(port) || !ReadConfigLine(speed))
+        StartupFailure({{"Configuration file ( " + ConfigFileName() +
+                             " ) has no door settings on lines 5 and 6!",
+                         12}});
+    protocolPort = ConfigField(port);
+    protocolSpeed = ConfigField(speed);
+    CloseConfigFile();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ClockMarkStartDay();
+    SetCommandTail(argc, argv);
+    SetConfigLinesNeeded(6);
+    OpenDoor();
+    door.programName = "Tolvane's";
+    door.programVersion = "v1.0";
+    ClearScreen();
+    ReadDoorSettings();
+    door.inUseFileName = "DORINUSE.LCK";
+    CheckNodeInUse();
+    door.filterControlKeys = 1;
+    door.inputColour = 15;
+    std::string welcome = "WELCOME";
+    ShowFile(welcome, 1, 0, 1);
+    MainMenu();
+}

@@ -1,8 +1,53 @@
-// Close-down. (Until the close-down module lands: ends the program.)
+// Close-down: removes this node's marker, says good-bye, writes the drop file back, puts the
+// sharing retries and the serial port back, and ends the program. Each step runs once, even
+// when close-down is entered again from inside itself (a carrier loss during the good-bye, the
+// time running out in one of its texts): the later entry goes on with the steps not yet begun.
 #include "kit/close_door.h"
 
 #include <cstdlib>
 
+#include "device/serial.h"
+#include "kit/door_state.h"
+#include "kit/drop_file_write.h"
+#include "kit/input.h"
+#include "kit/output.h"
+#include "platform/file_lock.h"
+
+namespace {
+
+enum CloseStep { kRemoveMarker, kGoodBye, kWriteBack, kShareRetries, kClosePort, kStepCount };
+bool begun[kStepCount] = {};
+
+// True the first time a step is reached; it is then marked as begun.
+bool Begin(CloseStep step) {
+    if (begun[step]) return false;
+    begun[step] = true;
+    return true;
+}
+
+}  // namespace
+
 void CloseDoor() {
+    if (Begin(kRemoveMarker) && door.inUseFileMade == 1) {
+        FileRemove(door.inUseFileName);
+        door.inUseFileMade = 0;
+    }
+    if (Begin(kGoodBye)) {
+        DoorPrint("Closing Door ", 0, 0, 10);
+        for (int dot = 0; dot < 3; ++dot) {
+            DoorPause(1);
+            DoorPrint(". ", 0, 0, 13);
+        }
+        DoorPrint("@X0CClick!", 0, 1, 12);
+        DoorPrint("@X0EReturning you to @BOARDNAME@ @X0D. . . @X0FPlease wait @X0D. . .", 0, 1, 14);
+    }
+    if (Begin(kWriteBack)) WriteDropFileBack();
+    if (Begin(kShareRetries) && door.fileSharing == 1) FileSetShareRetries(3);
+    if (Begin(kClosePort) && door.baudRate != 1 && door.comPortName != "COM0:") {
+        int error = 0;
+        int port = static_cast<int>(door.comPort);
+        ComSetCtsFlow(port, false, error);
+        ComClose(port, error);
+    }
     std::exit(0);
 }

@@ -5,6 +5,7 @@
 #include "kit/console.h"
 #include "kit/display_file.h"
 #include "kit/door_state.h"
+#include "kit/further_ops.h"
 #include "kit/input.h"
 #include "kit/kit_command.h"
 #include "kit/macro.h"

@@ -4,7 +4,8 @@
 
 #include <string>
 
-// Returns the next key without waiting: "" when none, one character, or "\0" + scan code.
+// Returns the next key: "" when none, one character, or "\0" + scan code. It waits only to
+// finish an escape sequence already begun, at most 50 ms after its last byte (a lone ESC).
 std::string KeyboardRead();
 // True when a key is waiting (a decoded key, or bytes that may become one).
 bool KeyboardHasKey();

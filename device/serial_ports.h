@@ -1,0 +1,29 @@
+// The serial driver's tables: the port table (base address and interrupt line per logical
+// port, kept and checked though on Linux the device is chosen by name), the binding of
+// logical ports to the two slots, and the driver's first-use step.
+#pragma once
+
+#include <string>
+
+constexpr int kComPorts = 16;
+constexpr int kComSlots = 2;
+
+// True for a logical port number 1-16.
+bool ValidPort(int port);
+// Runs the driver's first-use step once (the program-end hook).
+void ComFirstUse();
+// The device of a logical port: TOLVANES_COM<n>, else /dev/ttyS<n-1>.
+std::string ComDevicePath(int port);
+// The slot a port is bound to, or -1.
+int SlotOfPort(int port);
+// Binds the port to a slot if it is not bound yet; returns the slot, or -26 / -9.
+int BindPort(int port);
+// Unbinds a port and frees its slot.
+void UnbindPort(int port);
+// Unbinds every port (program end; async-signal-safe).
+void UnbindAllPorts();
+
+// The port table.
+void PortTableGet(int port, int& baseAddress, int& irq);
+void PortTableSet(int port, int baseAddress, int irq);
+void PortTableUsePs2();

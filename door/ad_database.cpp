@@ -1,0 +1,96 @@
+// The ad database: SaveAd appends a record under the whole-file lock, in one piece; ReadAds
+// shows the file through the display-file viewer. The file is never rewritten or shortened,
+// except that a record whose write fails is cut off again.
+#include "door/ad_database.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "door/door.h"
+#include "kit/display_file.h"
+#include "kit/door_state.h"
+#include "kit/input.h"
+#include "kit/output.h"
+#include "platform/clock.h"
+#include "platform/file_lock.h"
+
+namespace {
+
+const std::string kRule(70, '=');
+constexpr const char* kCrLf = "\r\n";
+
+// What the caller is told when the ad could not go into the database (two lines).
+std::string FailureText(AppendResult result) {
+    switch (result) {
+        case kAppendOpenFailed:
+            return "opened";
+        case kAppendLockFailed:
+            return "locked (another node is using it)";
+        case kAppendCloseFailed:
+            return "closed";
+        default:
+            return "written";
+    }
+}
+
+}  // namespace
+
+std::string BuildAdRecord(const std::string& date, const std::string& time,
+                          const std::string& name) {
+    std::string record = kCrLf;
+    record += kRule + kCrLf;
+    record += "DATE: " + date + " TIME: " + time + " FROM: " + name + kCrLf;
+    record += kRule + kCrLf;
+    for (const std::string& line : adLines) {
+        if (line.empty()) break;
+        record += line + kCrLf;
+    }
+    record += kRule + kCrLf;
+    return record;
+}
+
+std::string RecordTimeText() {
+    // Rounded up past the last second of the day it stays on 23:59:59, the date's own day.
+    long seconds = std::lround(ClockTimeOfDay());
+    if (seconds > 86399) seconds = 86399;
+    char text[40];
+    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
+}
+
+bool SaveAd() {
+    if (adLines[0].empty()) return false;
+    DoorPrint("", 0, 1, 10);
+    DoorPrint("Saving Your Ad...Please Wait...", 0, 0, 10);
+    std::string record = BuildAdRecord(ClockDateText(), RecordTimeText(), door.userName);
+    AppendResult result = FileAppendLocked(kAdDatabase, record);
+    DoorPrint("", 0, 1, 10);
+    if (result != kAppendDone) {
+        DoorPrint("Sorry @FIRST@, the ad database could not be " + FailureText(result) + ".", 1, 1,
+                  12);
+        // After a failed close the record is written and synced; otherwise nothing is.
+        DoorPrint(result == kAppendCloseFailed
+                      ? "Your ad was written; it is still in the editor."
+                      : "Your ad was not saved; it is still in the editor.",
+                  0, 1, 12);
+        return false;
+    }
+    DoorPrint("Saved - Added To Database, Thanks For Posting!", 0, 0, 10);
+    DoorPause(5);
+    return true;
+}
+
+void ReadAds() {
+    ClearScreen();
+    if (!FileExists(kAdDatabase)) {
+        DoorPrint("Sorry @FIRST@, no ad's were found to read!", 1, 0, 12);
+        DoorPause(5);
+        return;
+    }
+    door.inputColour = 14;
+    DoorPrint("Reading Tolvane's Database...", 0, 1, 14);
+    std::string name = kAdDatabase;
+    ShowFile(name, 0, 1, 1);
+    door.inputColour = 15;
+}

@@ -1,0 +1,23 @@
+// The N option: the sysop's newsletter NEWSLTR (NEWSLTRG for an ANSI caller when it exists).
+#include <string>
+
+#include "door/door.h"
+#include "kit/display_file.h"
+#include "kit/door_state.h"
+#include "kit/input.h"
+#include "kit/output.h"
+
+void ShowNewsletter() {
+    ClearScreen();
+    if (!FileExists("NEWSLTR")) {
+        ClearScreen();
+        DoorPrint("Sorry @FIRST@, no newsletter is currently available to read!", 1, 0, 12);
+        DoorPause(5);
+        return;
+    }
+    door.inputColour = 14;
+    DoorPrint("Reading Tolvane's Newsletter...", 0, 1, 14);
+    std::string name = "NEWSLTR";
+    ShowFile(name, 1, 1, 1);
+    door.inputColour = 15;
+}

@@ -1,0 +1,20 @@
+// Helpers shared by the engine's modules: local mode, the port number, the transmit queue wait
+// and the local cursor column.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True while nothing goes to a serial port (baudRate 1).
+bool LocalMode();
+// The port number handed to the serial driver.
+int CallerPort();
+// Puts the bytes into the transmit queue, waiting for room without spinning; the carrier is
+// watched only while it has to wait. Nothing in local mode.
+void QueueForCaller(std::string_view bytes);
+// The local cursor column (1-based) of the current window.
+int LocalCursorColumn();
+// Shows typed text on both screens as typed (no codes or macros), or echoMask per character.
+void EchoText(std::string_view text);
+// The time of day as hh:mm.
+std::string ClockHoursMinutes();

@@ -1,0 +1,55 @@
+// The sysop's chat with the caller, run inside DoorInput: start, end, and the word wrap of the
+// chat line at column 79.
+#include "kit/caller_line.h"
+#include "kit/door_state.h"
+#include "kit/input.h"
+#include "kit/input_run.h"
+#include "kit/output.h"
+#include "kit/time_limit.h"
+#include "platform/clock.h"
+
+void StartChat(InputRun& run) {
+    LineFeeds(3);
+    DoorPrint("Sysop started chat at " + ClockHoursMinutes(), 0, 1, 15);
+    LineFeeds(1);
+    const std::string greeting = "Hello, " + door.userName + ". This is " + door.sysopName + ". ";
+    DoorPrint(greeting, 0, 0, 10);
+    run.savedText = door.inputText;
+    door.inputText = greeting;
+    run.savedMaxLength = run.maxLength;
+    run.maxLength = 0;
+    run.savedAllowedKeys = door.allowedKeys;
+    door.allowedKeys = door.allKeys;
+    run.savedEchoMask = door.echoMask;
+    door.echoMask = "";
+    run.chatRunning = true;
+    run.wrapPending = false;
+    run.chatStart = ClockWholeSeconds();
+}
+
+void EndChat(InputRun& run) {
+    run.chatRunning = false;
+    LineFeeds(3);
+    DoorPrint("Sysop ended chat at " + ClockHoursMinutes(), 0, 1, 15);
+    door.inputText = "";
+    LineFeeds(2);
+    door.allowedKeys = run.savedAllowedKeys;
+    door.echoMask = run.savedEchoMask;
+    run.maxLength = run.savedMaxLength;
+    AddChatTime(run.chatStart);
+    door.inputText = run.savedText;
+}
+
+void ChatWordWrap() {
+    const size_t space = door.inputText.rfind(' ');
+    if (space == std::string::npos) {
+        door.inputText = "";
+        return;
+    }
+    EraseFrom(static_cast<int>(space) + 1);
+    LineFeeds(1);
+    door.inputText = door.inputText.substr(space + 1);
+    // The word is shown again as typed: what the caller types is never read as codes.
+    DoorPrint("", 0, 0, kKeepColour);
+    EchoText(door.inputText);
+}

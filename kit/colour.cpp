@@ -1,0 +1,46 @@
+// Colours: PC colour pairs as ANSI select-graphic-rendition sequences for the caller and as
+// text attributes for the local window.
+#include <cstdint>
+#include <string>
+
+#include "device/window.h"
+#include "kit/door_state.h"
+#include "kit/output.h"
+
+namespace {
+
+// PC colour order (0 black, 1 blue, ...) to the ANSI foreground numbers 30-37.
+int AnsiNumber(int pcColour) {
+    static const int kAnsi[8] = {30, 34, 32, 36, 31, 35, 33, 37};
+    return pcColour >= 0 && pcColour <= 7 ? kAnsi[pcColour] : pcColour;
+}
+
+}  // namespace
+
+std::string AnsiColour(int foreground, int background) {
+    int bold = 0;
+    if (foreground > 7) {
+        bold = 1;
+        foreground -= 8;
+    }
+    return "\x1b[" + std::to_string(bold) + ";" + std::to_string(AnsiNumber(foreground)) + ";" +
+           std::to_string(AnsiNumber(background) + 10) + "m";
+}
+
+void SetLocalColour(int foreground, int background) {
+    if (foreground >= 16 && foreground <= 31) {
+        foreground -= 16;
+        background += 8;
+    }
+    int error = 0;
+    WinSetAttribute(door.currentWindow, static_cast<uint8_t>(foreground + 16 * background), error);
+}
+
+void SetColour(std::string& out, int foreground, int background) {
+    if (foreground == kKeepColour) return;
+    out = AnsiColour(foreground, background);
+    SetLocalColour(foreground, background);
+    if (door.graphicsMode == 0) out = "";
+    door.currentForeground = foreground;
+    door.currentBackground = background;
+}

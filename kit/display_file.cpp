@@ -1,0 +1,97 @@
+// Display files: the graphics version for ANSI callers, codes and macros in every line, a More
+// prompt every 24 lines, a stop key from either side, and the two prompts.
+#include "kit/display_file.h"
+
+#include <fstream>
+
+#include "device/window.h"
+#include "kit/console.h"
+#include "kit/door_state.h"
+#include "kit/input.h"
+#include "kit/output.h"
+#include "kit/proper_case.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int kLinesPerPage = 24;
+constexpr int kNoMorePrompts = 25;  // a line count that never reaches 24 again
+constexpr int kStopCount = -1;
+
+// Space, Ctrl-K and Ctrl-X stop a display.
+bool IsStopKey(const std::string& key) {
+    return key == " " || key == "\x0b" || key == "\x18";
+}
+
+// Reads one line ending in CR LF or LF; false at the end of the file.
+bool ReadLine(std::ifstream& file, std::string& line) {
+    if (!std::getline(file, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+// True when a key from either side asks to stop; other keys are discarded.
+bool StopKeyPressed() {
+    const int remote = RemoteKeysWaiting();
+    std::string local;
+    LocalKeyPressed(local);
+    std::string remoteKey;
+    if (remote > 0 || !local.empty()) remoteKey = ReadRemoteChar();
+    return IsStopKey(remoteKey) || IsStopKey(local);
+}
+
+}  // namespace
+
+void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey) {
+    if (tryGraphics == 1 && door.graphicsMode == 1) {
+        std::string graphicsName = name;
+        graphicsName.append("G.");
+        if (FileExists(graphicsName)) name = graphicsName;
+    }
+    std::ifstream file;
+    if (FileExists(name)) file.open(FileSystemName(name), std::ios::binary);
+    if (!file.is_open()) {
+        DoorPrint(door.fileNotFoundText, 1, 1, 12);
+    } else {
+        WinShowCursor(true);
+        int lineCount = 0;
+        bool stop = false;
+        std::string line;
+        while (!stop && ReadLine(file, line)) {
+            WriteCoded(line);
+            LineFeeds(1);
+            if (StopKeyPressed()) stop = true;
+            ++lineCount;
+            if (lineCount == kLinesPerPage) {
+                if (morePrompts == 0) {
+                    lineCount = kNoMorePrompts;
+                } else {
+                    MorePrompt();
+                    if (door.inputText == "N") lineCount = kStopCount;
+                    if (door.inputText == "C") lineCount = kNoMorePrompts;
+                    if (door.inputText == "Y") lineCount = 0;
+                }
+            }
+            if (lineCount == kStopCount) stop = true;
+        }
+    }
+    if (pressKey == 1) PressAnyKey();
+}
+
+void MorePrompt() {
+    door.suppressInputNewline = 1;
+    DoorPrint("More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontinous? ", 0, 0, 14);
+    DoorInput("", 0, -1, 14);
+    const std::string typed = UpperAscii(door.inputText);
+    const bool known = typed == "Y" || typed == "N" || typed == "C";
+    door.inputText = known ? typed : std::string(1, 'Y');
+    door.commandResult = door.inputText;
+    EraseLine();
+}
+
+void PressAnyKey() {
+    door.suppressInputNewline = 1;
+    DoorPrint("                         Press [@X0CANY KEY@X0E] to continue:", 0, 0, 14);
+    DoorInput("", 0, -1, 14);
+    EraseLine();
+}

@@ -1,0 +1,93 @@
+// The reading rules shared by the drop-file readers and the write-back: lines ending in CR LF or
+// LF alone, one value per line (text, number or the whole line), the little-endian fields of
+// PCBOARD.SYS, the number format of the text drop files, and the orderly stop on a drop file
+// that cannot be used. Line numbers are 1-based, as the formats count them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/fixed_text.h"
+
+// A drop file that is too short or holds a value of the wrong kind; reason names the place.
+struct DropFileDamage {
+    std::string reason;
+};
+
+// The lines of a text drop file: split at LF, a CR before the LF dropped, a final DOS end-of-file
+// mark (code 26) ignored.
+std::vector<std::string> SplitDropFileLines(std::string_view bytes);
+
+// The text value of a line: leading blanks skipped, trailing blanks dropped; a value that starts
+// with a double quote is the text up to the next one, without the quotes.
+std::string TextValue(std::string_view line);
+
+// Reads the number at the start of text (after blanks): sign, digits, fraction, exponent.
+// Returns how many characters it used, 0 when there is no number (value is then 0).
+size_t ScanNumber(std::string_view text, double& value);
+
+// The number at the start of a line, which must end at a blank, a comma or the end of the line;
+// false when the line does not start with one.
+bool NumberValue(std::string_view line, double& value);
+
+// The numeric value of a text the way the old record formats were read: the number at its start,
+// or 0 when it does not start with one.
+double LeadingNumber(std::string_view text);
+
+// The lines of one text drop file, with the checked reads the readers need. Every read throws
+// DropFileDamage when the line is missing or its value is not what the format says.
+struct DropFileLines {
+    std::vector<std::string> lines;
+
+    explicit DropFileLines(std::string_view bytes) : lines(SplitDropFileLines(bytes)) {}
+    // The whole line n.
+    const std::string& Line(int n) const;
+    // The text value of line n.
+    std::string Text(int n) const;
+    // The number on line n.
+    double Number(int n) const;
+    // The number on line n rounded to a whole number within [low, high].
+    long long Whole(int n, long long low, long long high) const;
+    int16_t Int16(int n) const { return static_cast<int16_t>(Whole(n, INT16_MIN, INT16_MAX)); }
+    int32_t Int32(int n) const { return static_cast<int32_t>(Whole(n, INT32_MIN, INT32_MAX)); }
+};
+
+// Little-endian fields of a record.
+int16_t RecordInt16(std::string_view record, size_t offset);
+int32_t RecordInt32(std::string_view record, size_t offset);
+float RecordSingle(std::string_view record, size_t offset);
+void PutRecordInt16(std::string& record, size_t offset, int16_t value);
+void PutRecordInt32(std::string& record, size_t offset, int32_t value);
+void PutRecordSingle(std::string& record, size_t offset, float value);
+
+// A whole value rounded half to even and held within [low, high].
+long long RoundedWithin(double value, long long low, long long high);
+
+// One value line of a text drop file in the number format: sign or blank, digits, a trailing
+// blank, CR LF.
+std::string NumberLine(double value);
+std::string NumberLine(float value);
+std::string NumberLine(long long value);
+inline std::string NumberLine(int value) {
+    return NumberLine(static_cast<long long>(value));
+}
+inline std::string NumberLine(int16_t value) {
+    return NumberLine(static_cast<long long>(value));
+}
+// One text line: the text exactly, CR LF.
+std::string TextLine(std::string_view text);
+// A fixed-width field at its full width, CR LF. When the file held a longer value that the field
+// was cut from and the field is unchanged, the file's value is written whole instead.
+template <std::size_t N>
+std::string FieldLine(const FixedText<N>& field, std::string_view asRead = {}) {
+    if (asRead.size() > N && FixedText<N>(asRead) == field) return TextLine(asRead);
+    return TextLine(field.View());
+}
+
+// Ends the program in order over a drop file that cannot be used: the message in light red on
+// the local screen (and on stderr when no one watches it), exit code 0.
+[[noreturn]] void StopOverDropFile(const std::string& message);
+// The message for a damaged drop file, naming the file.
+std::string DamagedDropFileMessage(const std::string& path, const std::string& reason);

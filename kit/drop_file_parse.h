@@ -1,0 +1,28 @@
+// The drop-file formats read into DoorState: each Parse… fills the caller record, the BBS flags,
+// local or remote mode (baudRate 1 and comPort 0 for local, else the port speed and port), the
+// data bits, the first and last names and the flags a format lacks. They throw DropFileDamage
+// when the file is too short or a value is not what the format says. The Read… operations of
+// kit/drop_files.h wrap them with the file, the serial port and the clock.
+#pragma once
+
+#include <string_view>
+
+#include "kit/drop_file_lines.h"
+
+constexpr size_t kPcbRecordSize = 128;
+
+void ParsePcbSys14(std::string_view bytes);
+void ParsePcbSys12(std::string_view bytes);
+void ParseDoorSys(std::string_view bytes);
+void ParseCallInfo(std::string_view bytes);
+void ParseDorInfo(std::string_view bytes);
+
+// The number formed by the digits of text from index `at` on ("COM12:" at 3 gives 12); 0 when
+// no digit stands there.
+int DigitsAt(std::string_view text, size_t at);
+// The number formed by the digits at the end of text ("COM2" gives 2); 0 when it ends otherwise.
+int TrailingDigits(std::string_view text);
+
+// Cuts firstName and lastName from userName at its first blank. Without a blank, firstName is
+// the whole name, and so is lastName when wholeLastWhenSingle (else lastName stays empty).
+void SplitUserName(bool wholeLastWhenSingle);

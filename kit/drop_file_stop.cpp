@@ -1,0 +1,13 @@
+// The orderly stop over a drop file that cannot be used.
+#include <cstdlib>
+
+#include "kit/drop_file_lines.h"
+#include "kit/output.h"
+#include "platform/terminal_view.h"
+
+void StopOverDropFile(const std::string& message) {
+    SetLocalColour(12, 0);
+    PrintLocal(message, 1);
+    ViewFatalLine(message);
+    std::exit(0);
+}

@@ -1,0 +1,178 @@
+// DoorInput and InputField: the prompt, then the local keyboard and the caller's line polled in
+// turn until a line is finished or a hot key pressed, with the keyboard time-out, the time
+// checks, the status line, the sysop's keys and the chat. Between passes the door sleeps in
+// WaitForEvent until a key may be there or the next thing is due.
+#include "kit/input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/caller_line.h"
+#include "kit/close_door.h"
+#include "kit/console.h"
+#include "kit/door_state.h"
+#include "kit/input_run.h"
+#include "kit/output.h"
+#include "kit/status_line.h"
+#include "kit/sysop_keys.h"
+#include "kit/time_limit.h"
+#include "platform/clock.h"
+#include "platform/local_keyboard.h"
+#include "platform/wait.h"
+
+namespace {
+
+// Longest sleep in remote mode, so that a hang-up is noticed at once.
+constexpr int kRemoteCheckMs = 100;
+// Sleep while the keyboard holds bytes that may still become a key (a lone ESC).
+constexpr int kKeyDecodeMs = 20;
+constexpr char kEnter = 13;
+constexpr char kBackSpace = 8;
+constexpr char kEscape = 27;
+const std::string kF10("\0D", 2);  // code 0 + scan code 68
+
+enum class InputEnd { Finished, ChatEnded };
+
+// Sleeps until a key may be waiting, the next clock minute, or the keyboard deadline.
+void WaitForNextThing(const InputRun& run) {
+    const double now = ClockSecondsSinceStartDay();
+    const double nextMinute = (std::floor(now / 60) + 1) * 60;
+    const double due = std::min(nextMinute, static_cast<double>(run.deadline));
+    int ms = static_cast<int>(std::ceil((due - now) * 1000));
+    if (!LocalMode()) ms = std::min(ms, kRemoteCheckMs);
+    if (KeyboardHasKey()) ms = std::min(ms, kKeyDecodeMs);
+    WaitForEvent(std::max(ms, 1));
+}
+
+// The prompt, the answer so far, then the typing colour.
+void ShowPrompt(std::string_view prompt, int lineFeeds, int colour) {
+    DoorPrint(prompt, 0, 0, colour);
+    if (lineFeeds > 0) LineFeeds(lineFeeds);
+    DoorPrint("", 0, 0, door.inputColour);
+    EchoText(door.inputText);  // as typed, masked where the input is masked
+    std::string sequence;
+    SetColour(sequence, door.inputColour, door.currentBackground);
+    SendRemote(sequence);
+}
+
+// Ends the line after a finished input unless suppressInputNewline asks otherwise, once.
+void FinishInput() {
+    if (door.suppressInputNewline == 0)
+        LineFeeds(1);
+    else
+        door.suppressInputNewline = 0;
+}
+
+// The input loop: returns when the answer is finished or the chat has ended.
+InputEnd ReadAnswer(InputRun& run) {
+    std::string clockShown;
+    int minutesShown = 0;
+    for (;;) {
+        door.minutesLeft = static_cast<Number>(MinutesLeft());
+        const int minutesLeft = static_cast<int>(door.minutesLeft);
+        if (minutesLeft < 7) TimeWarnings(minutesLeft);
+        if (run.deadline <= ClockWholeSeconds()) {
+            DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, 12);
+            CloseDoor();
+        }
+        if (run.chatRunning && run.wrapPending) {
+            run.wrapPending = false;
+            if (LocalCursorColumn() == 79) {
+                ChatWordWrap();
+                continue;
+            }
+        }
+        const std::string clock = ClockHoursMinutes();
+        if (clock != clockShown || minutesLeft != minutesShown) {
+            clockShown = clock;
+            minutesShown = minutesLeft;
+            DrawStatusLine();
+        }
+
+        std::string key;
+        LocalKeyPressed(key);
+        if (key == kF10 && !run.chatRunning) {
+            StartChat(run);
+            continue;
+        }
+        if (!key.empty() && key[0] == '\0') {
+            SysopKey(key, run.deadline);
+            continue;
+        }
+        if (key.size() == 1 && key[0] == kEscape && run.chatRunning) {
+            EndChat(run);
+            return InputEnd::ChatEnded;
+        }
+        bool fromCaller = false;
+        if (key.empty()) {
+            key = ReadRemoteKey();
+            fromCaller = true;
+        }
+        if (key.empty()) {
+            WaitForNextThing(run);
+            continue;
+        }
+
+        const unsigned char code = static_cast<unsigned char>(key[0]);
+        if (door.filterControlKeys == 1 && (code < 32 || code > 127) && code != kEnter &&
+            code != kBackSpace)
+            continue;
+        if (code == kEnter) {
+            if (run.chatRunning) {
+                door.inputText = "";
+                LineFeeds(1);
+                continue;
+            }
+            FinishInput();
+            return InputEnd::Finished;
+        }
+        if (code == kBackSpace) {
+            EraseLastChar(door.inputText);
+            continue;
+        }
+        if (door.allowedKeys.find(key[0]) == std::string::npos) continue;
+        if (run.maxLength == kHotKey) {
+            door.inputText = key;
+            EchoKey(key);
+            FinishInput();
+            return InputEnd::Finished;
+        }
+        if (run.maxLength > 0 && static_cast<int>(door.inputText.size()) >= run.maxLength) continue;
+        door.inputText += key;
+        if (run.chatRunning) {
+            std::string sequence;
+            SetColour(sequence, fromCaller ? door.inputColour : 10, door.currentBackground);
+            SendRemote(sequence);
+            run.wrapPending = true;
+        }
+        run.deadline = ClockWholeSeconds() + door.keyboardTimeout;
+        EchoKey(key);
+    }
+}
+
+}  // namespace
+
+void DoorInput(std::string_view prompt, int lineFeeds, int maxLength, int colour) {
+    InputRun run;
+    run.maxLength = maxLength;
+    bool showPrompt = true;
+    if (lineFeeds == kChatLineFeeds) {
+        StartChat(run);
+        showPrompt = false;
+    } else {
+        door.inputText = "";
+    }
+    for (;;) {
+        if (showPrompt) ShowPrompt(prompt, lineFeeds, colour);
+        run.deadline = ClockWholeSeconds() + door.keyboardTimeout;
+        if (ReadAnswer(run) == InputEnd::Finished) return;
+        if (lineFeeds == kChatLineFeeds) return;
+        showPrompt = true;
+    }
+}
+
+void InputField(std::string_view prompt, int maxLength, int rulerColour, int promptColour) {
+    door.tabColumn = static_cast<int>(prompt.size());
+    DoorPrint("(" + std::string(std::max(maxLength, 0), '-') + ")", 0, 1, rulerColour);
+    DoorInput(prompt, 0, maxLength, promptColour);
+}

@@ -1,0 +1,28 @@
+// The node in-use test. The marker is created in one create-if-absent step, so two nodes that
+// start in the same instant cannot both get in.
+#include "kit/node_test.h"
+
+#include "kit/close_door.h"
+#include "kit/door_state.h"
+#include "kit/output.h"
+#include "platform/file_lock.h"
+
+void CheckNodeInUse() {
+    std::string marker = door.programName +
+                         " - Now Busy - Wickport 4.0 (marker of the node inside the door; "
+                         "delete it only when no node runs the door)\r\n";
+    switch (FileCreateExclusive(door.inUseFileName, marker)) {
+        case kCreateDone:
+            door.inUseFileMade = 1;
+            return;
+        case kCreateExists:
+            DoorPrint("Sorry, but " + door.programName + " is in use by the other node.", 0, 1, 12);
+            CloseDoor();
+        case kCreateFailed:
+            // Without its marker the door cannot keep other nodes out: stop rather than share.
+            DoorPrint("Sorry, but " + door.programName + " cannot create its in-use file " +
+                          door.inUseFileName + ".",
+                      0, 1, 12);
+            CloseDoor();
+    }
+}

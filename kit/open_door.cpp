@@ -1,0 +1,245 @@
+// Start-up of the door: windows, command line, configuration lines 1 to 4, drop-file kind,
+// engine start values, and the caller. The configuration file name keeps its letters as typed;
+// the items after it are found in the upper-cased tail.
+#include "kit/open_door.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "device/serial.h"
+#include "device/window.h"
+#include "kit/door_state.h"
+#include "kit/drop_files.h"
+#include "kit/input.h"
+#include "kit/local_login.h"
+#include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/terminal_view.h"
+
+namespace {
+
+std::string commandTail;
+std::string configName;
+std::ifstream configFile;
+int configLinesNeeded = 4;
+
+constexpr int kLightRed = 12;
+constexpr int kYellow = 14;
+constexpr int kBlack = 0;
+
+std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// Finds key in the tail and cuts the item out: the key alone, or with wholeWord the text up
+// to the next space. Returns the item, or "" when the key is not there.
+std::string CutItem(std::string& tail, std::string_view key, bool wholeWord) {
+    size_t at = tail.find(key);
+    if (at == std::string::npos) return "";
+    size_t end = at + key.size();
+    if (wholeWord) {
+        end = tail.find(' ', at);
+        if (end == std::string::npos) end = tail.size();
+    }
+    std::string item = tail.substr(at, end - at);
+    tail.erase(at, end - at);
+    return item;
+}
+
+// The leading digits of a text as a number (0 when there are none).
+int32_t LeadingNumber(std::string_view text) {
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX) return 0;
+    }
+    return static_cast<int32_t>(value);
+}
+
+// The drop-file kind that line 1 of the configuration file names.
+std::string KindFromDropFilePath(const std::string& path) {
+    std::string kind = "PCB14";
+    if (EndsWith(path, "PCBOARD.SYS")) kind = "PCB14";
+    if (EndsWith(path, "DOOR.SYS")) kind = "DOORSYS";
+    if (EndsWith(path, "CALLINFO.BBS")) kind = "WILDCAT";
+    if (path.find("DORINFO") != std::string::npos) kind = "RBBS";
+    return kind;
+}
+
+void DefineLocalWindows() {
+    int error = 0;
+    WinDefine(1, 0, 1, 1, 23, 80, error);
+    WinAnsiOn(1, error);
+    WinDefine(2, 0, 24, 1, 25, 80, error);
+    WinAnsiOn(2, error);
+    door.currentWindow = 1;
+}
+
+const std::vector<StartupLine> kExampleLines = {
+    {"Example: DOOR DOORCONF.CFG        (for local or remote use)", kYellow},
+    {"         DOOR DOORCONF.CFG LOCAL  (for local mode use)", kYellow},
+};
+
+// Reads lines 1 to 4 of the configuration file, or ends the program.
+void ReadConfigLines1To4() {
+    configFile.open(configName, std::ios::in | std::ios::binary);
+    if (!configFile.is_open())
+        StartupFailure({{"Configuration file ( " + configName + " ) cannot be read!", kLightRed}});
+    std::string* fields[] = {&door.dropFilePath, &door.boardName, &door.sysopFirstName,
+                             &door.sysopLastName};
+    const std::string tooShort = "Configuration file ( " + configName + " ) has fewer than " +
+                                 std::to_string(configLinesNeeded) + " lines!";
+    for (std::string* field : fields)
+        if (!ReadConfigLine(*field)) StartupFailure({{tooShort, kLightRed}});
+    // The door's own lines are read later; make sure they are there before anything else.
+    std::streampos line5 = configFile.tellg();
+    std::string line;
+    for (int n = 5; n <= configLinesNeeded; ++n)
+        if (!ReadConfigLine(line)) StartupFailure({{tooShort, kLightRed}});
+    configFile.clear();
+    configFile.seekg(line5);
+}
+
+// The caller-I/O engine's start values.
+void SetEngineStartValues() {
+    door.inputColour = 11;
+    door.currentForeground = 7;
+    door.echoMask = "";
+    door.keyboardTimeout = 300;
+    door.allKeys.clear();
+    for (int code = 1; code <= 255; ++code) door.allKeys.push_back(static_cast<char>(code));
+    door.allowedKeys = door.allKeys;
+    door.fileNotFoundText = "File not found - Please report to sysop!";
+}
+
+}  // namespace
+
+void SetCommandTail(int argc, const char* const* argv) {
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) tail += ' ';
+        tail += argv[i];
+    }
+    SetCommandTail(tail);
+}
+
+void SetCommandTail(std::string_view tail) {
+    commandTail = std::string(tail);
+}
+
+void SetConfigLinesNeeded(int count) {
+    configLinesNeeded = count < 4 ? 4 : count;
+}
+
+const std::string& ConfigFileName() {
+    return configName;
+}
+
+bool ReadConfigLine(std::string& line) {
+    if (!configFile.is_open() || !std::getline(configFile, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '\x1A') return false;  // DOS end-of-file mark
+    return true;
+}
+
+void CloseConfigFile() {
+    if (configFile.is_open()) configFile.close();
+}
+
+void StartupFailure(const std::vector<StartupLine>& lines) {
+    int error = 0;
+    for (const StartupLine& line : lines) {
+        WinSetAttribute(1, static_cast<uint8_t>(line.second + 16 * kBlack), error);
+        WinWrite(1, line.first + "\r\n", error);
+        ViewFatalLine(line.first);
+    }
+    CloseConfigFile();
+    if (door.baudRate != 0 && door.baudRate != 1 && door.comPort != 0) {
+        int port = static_cast<int>(door.comPort);
+        ComSetCtsFlow(port, false, error);
+        ComClose(port, error);
+    }
+    std::exit(0);
+}
+
+void OpenDoor() {
+    // 1-2. The colour text screen and the two local windows.
+    door.videoSegment = 0xB800;
+    ViewStart();
+    DefineLocalWindows();
+
+    // 3-4. The command tail and the configuration file name (as typed) in front of it.
+    door.dropFileKind = "PCB14";
+    size_t start = commandTail.find_first_not_of(' ');
+    std::string tail = start == std::string::npos ? "" : commandTail.substr(start);
+    size_t space = tail.find(' ');
+    configName = tail.substr(0, space);
+    door.commandLine = UpperCase(space == std::string::npos ? "" : tail.substr(space + 1));
+
+    // 5-7. No name, LOCAL in its place, or no such file.
+    if (configName.empty()) {
+        std::vector<StartupLine> lines = {{"No configuration file given!", kLightRed}};
+        lines.insert(lines.end(), kExampleLines.begin(), kExampleLines.end());
+        StartupFailure(lines);
+    }
+    if (UpperCase(configName) == "LOCAL") {
+        std::vector<StartupLine> lines = {
+            {"Must still include a configuration file for local mode use!", kLightRed}};
+        lines.insert(lines.end(), kExampleLines.begin(), kExampleLines.end());
+        StartupFailure(lines);
+    }
+    if (!FileExists(configName))
+        StartupFailure({{"Configuration file ( " + configName + " ) not found!", kLightRed}});
+
+    // 8-9. Lines 1 to 4; the drop-file kind from line 1.
+    ReadConfigLines1To4();
+    door.dropFileKind = KindFromDropFilePath(door.dropFilePath);
+
+    // 10. The command-line items; a later kind wins.
+    std::string& items = door.commandLine;
+    std::string irqItem = CutItem(items, "IRQ=", true);
+    std::string addrItem = CutItem(items, "ADDR=&H", true);
+    if (!CutItem(items, "PS2", false).empty()) ComUsePs2Ports();
+    std::string locked = CutItem(items, "LOCKED:", true);
+    door.lockedBaud = locked.empty() ? 0 : LeadingNumber(std::string_view(locked).substr(7));
+    for (const char* kind : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT"})
+        if (!CutItem(items, kind, false).empty()) door.dropFileKind = kind;
+    bool network = !CutItem(items, "NETWORK", false).empty();
+
+    // 11. File sharing is always there; conflicts get five further tries until close-down.
+    door.fileSharing = 1;
+    FileSetShareRetries(5);
+    if (network) door.fileSharing = 1;
+
+    // 12-13. Engine start values; the start-up time for CALLINFO.BBS.
+    SetEngineStartValues();
+    door.callInfo10 = ClockTimeText().substr(0, 5);
+
+    // 14. The caller.
+    const std::string& kind = door.dropFileKind;
+    if (kind == "LOCAL")
+        LocalLogin();
+    else if (kind.rfind("PCB12", 0) == 0)
+        ReadPcbSys12(irqItem, addrItem);
+    else if (kind == "PCB14")
+        ReadPcbSys14(irqItem, addrItem);
+    else if (kind == "DOORSYS")
+        ReadDoorSys(irqItem, addrItem);
+    else if (kind == "RBBS")
+        ReadDorInfo(irqItem, addrItem);
+    else if (kind == "WILDCAT")
+        ReadCallInfo(irqItem, addrItem);
+
+    // 15.
+    door.timeAdjustment = 0;
+}

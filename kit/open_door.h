@@ -1,0 +1,33 @@
+// Start-up: the local windows, the command line, lines 1 to 4 of the door configuration file,
+// the drop-file kind, the engine's start values, and the caller from the drop file or the local
+// log-in. The configuration file stays open so that the door reads its own lines after them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Takes the program's arguments as the command tail: joined by single spaces.
+void SetCommandTail(int argc, const char* const* argv);
+void SetCommandTail(std::string_view tail);
+
+// How many lines the door's configuration file must hold (at least 4, the default); a shorter
+// file stops start-up before the drop file or the port is touched.
+void SetConfigLinesNeeded(int count);
+
+// Runs the whole start-up; returns only when the caller is known and the port is open.
+void OpenDoor();
+
+// The configuration file name as given on the command line (letters as typed).
+const std::string& ConfigFileName();
+// Reads the next line of the open configuration file; false when the file has ended.
+bool ReadConfigLine(std::string& line);
+// Closes the configuration file.
+void CloseConfigFile();
+
+// A line of a start-up failure and its colour (light red 12, yellow 14).
+using StartupLine = std::pair<std::string, int>;
+// Ends the program before the visit begins: the lines as plain output on the local screen (and
+// on standard error when nobody watches it), the port put back if it was opened, exit code 0.
+[[noreturn]] void StartupFailure(const std::vector<StartupLine>& lines);

@@ -1,0 +1,144 @@
+// The output engine: DoorPrint and WriteCoded, which turn colour codes and macro words into
+// ANSI sequences for the caller and attributes for the local window, and the screen helpers
+// around them (clear, line feeds, bell, erasing the line).
+#include "kit/output.h"
+
+#include <algorithm>
+#include <string>
+
+#include "device/window.h"
+#include "kit/caller_line.h"
+#include "kit/door_state.h"
+#include "kit/macro.h"
+#include "kit/status_line.h"
+#include "kit/time_limit.h"
+#include "platform/terminal_view.h"
+
+namespace {
+
+// One hexadecimal digit of a colour code (0-9, A-F); anything else counts as 0.
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+// Writes plain characters to both screens: queued for the caller without the carrier test,
+// waiting for room instead of dropping bytes.
+void WritePlain(std::string_view run) {
+    PrintLocal(run, 0);
+    QueueForCaller(run);
+}
+
+// Sends a one-letter code's sequence (blink, inverse, normal) outside plain mode.
+void SendAttributeCode(const char* sequence) {
+    if (door.graphicsMode != 0) SendRemote(sequence);
+}
+
+// Handles "@X..." at position i; returns the position after it.
+size_t ColourCode(std::string_view text, size_t i) {
+    const char code = i + 2 < text.size() ? text[i + 2] : '\0';
+    switch (code) {
+        case 'b':
+            SendAttributeCode("\x1b[5m");
+            SetLocalColour(door.currentForeground + 16, door.currentBackground);
+            return i + 3;
+        case 'i':
+            SendAttributeCode("\x1b[7m");
+            SetLocalColour(door.currentBackground, door.currentForeground);
+            return i + 3;
+        case 'n':
+            SendAttributeCode("\x1b[0m");
+            SetLocalColour(door.currentForeground, door.currentBackground);
+            return i + 3;
+        default:
+            break;
+    }
+    const int background = HexDigit(code);
+    const int foreground = HexDigit(i + 3 < text.size() ? text[i + 3] : '\0');
+    std::string sequence;
+    SetColour(sequence, foreground, background);
+    SendRemote(sequence);
+    return i + 4;
+}
+
+}  // namespace
+
+void WriteCoded(std::string_view text) {
+    DrawStatusLine();
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '@') {
+            size_t end = std::min(text.find('@', i), text.size());
+            WritePlain(text.substr(i, end - i));
+            i = end;
+        } else if (i + 1 < text.size() && text[i + 1] == 'X') {
+            i = ColourCode(text, i);
+        } else if (i + 1 < text.size() && text[i + 1] == '@') {
+            i += 2;
+        } else if (size_t close = text.find('@', i + 1); close != std::string_view::npos) {
+            std::string value = ExpandMacro(text.substr(i, close - i + 1));
+            SendRemote(value);
+            PrintLocal(value, 0);
+            i = close + 1;
+        } else {
+            i += 2;  // a lone at-sign takes the next character with it
+        }
+    }
+    if (!LocalMode() && !CarrierPresent()) HandleCarrierLoss();
+}
+
+void DoorPrint(std::string_view text, int beep, int lineFeeds, int colour) {
+    std::string sequence;
+    SetColour(sequence, colour, door.currentBackground);
+    SendRemote(sequence);
+    std::string padded;
+    if (door.tabColumn != 0) {
+        padded.assign(std::max(door.tabColumn - LocalCursorColumn(), 0), ' ');
+        door.tabColumn = 0;
+    }
+    padded += text;
+    if (door.timeCheckArmed != "N") {
+        door.minutesLeft = MinutesLeft();
+        TimeWarnings(static_cast<int>(door.minutesLeft));
+    } else {
+        door.timeCheckArmed = "Y";
+    }
+    WriteCoded(padded);
+    if (beep == 1) Beep();
+    if (lineFeeds > 0) LineFeeds(lineFeeds);
+}
+
+void ClearScreen() {
+    door.currentWindow = 1;
+    std::string sequence;
+    SetColour(sequence, door.currentForeground, door.currentBackground);
+    int error = 0;
+    WinClear(1, error);
+    if (!LocalMode()) SendRemote(door.clearStyle == 1 ? sequence + "\x1b[2J" : "\f");
+    DrawStatusLine();
+}
+
+void LineFeeds(int count) {
+    for (int n = 0; n < count; ++n) {
+        PrintLocal("", 1);
+        SendRemote("\r\n");
+    }
+}
+
+void Beep() {
+    if (door.pageBell == kFlagOn) ViewBell();
+    SendRemote("\a");
+}
+
+void EraseFrom(int column) {
+    std::string backOver;
+    for (int n = LocalCursorColumn() - column; n > 0; --n) backOver += "\b \b";
+    if (backOver.empty()) return;
+    PrintLocal(backOver, 0);
+    SendRemote(backOver);
+}
+
+void EraseLine() {
+    EraseFrom(1);
+}

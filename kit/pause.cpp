@@ -1,0 +1,31 @@
+// DoorPause: waits a number of seconds on the door's clock (which runs on past midnight),
+// watching the carrier, asleep in the wait between checks.
+#include <algorithm>
+#include <cmath>
+
+#include "kit/caller_line.h"
+#include "kit/input.h"
+#include "kit/output.h"
+#include "platform/clock.h"
+#include "platform/local_keyboard.h"
+#include "platform/wait.h"
+
+namespace {
+
+// Longest sleep of a remote pause between two carrier checks.
+constexpr int kCarrierCheckMs = 100;
+
+}  // namespace
+
+void DoorPause(int seconds) {
+    const double end = ClockSecondsSinceStartDay() + std::max(seconds, 0);
+    for (;;) {
+        if (!LocalMode() && !CarrierPresent()) HandleCarrierLoss();
+        const double left = end - ClockSecondsSinceStartDay();
+        if (left <= 0) return;
+        int ms = static_cast<int>(std::ceil(left * 1000));
+        if (!LocalMode()) ms = std::min(ms, kCarrierCheckMs);
+        KeyboardHasKey();  // keys typed meanwhile wait in the decoder, not on the terminal
+        WaitForEvent(std::max(ms, 1));
+    }
+}

@@ -1,0 +1,63 @@
+// DOOR.SYS: 31 values, one per line; later lines are not read.
+#include "kit/door_state.h"
+#include "kit/drop_file_parse.h"
+
+namespace {
+
+int16_t YesFlag(const DropFileLines& file, int n) {
+    return file.Text(n) == "Y" ? kFlagOn : kFlagOff;
+}
+
+}  // namespace
+
+void ParseDoorSys(std::string_view bytes) {
+    DropFileLines file(bytes);
+    file.Line(31);  // a file without all 31 values is damaged
+
+    std::string port = file.Text(1);
+    double speed = file.Number(2);
+    door.dataBits = file.Int16(3);
+    door.nodeNumber = static_cast<Number>(file.Number(4));
+    std::string locked = file.Text(5);
+    door.screenDisplay = YesFlag(file, 6);
+    door.printerOn = YesFlag(file, 7);
+    door.pageBell = YesFlag(file, 8);
+    door.callerAlarm = YesFlag(file, 9);
+    door.userName = file.Text(10);
+    door.city = file.Line(11);
+    door.homePhone = file.Text(12);
+    door.dataPhone = file.Text(13);
+    door.password = file.Text(14);
+    door.securityLevel = file.Int32(15);
+    door.timesOn = file.Int16(16);
+    door.lastDateOn = file.Text(17);
+    door.minutesAllowed = static_cast<Number>(file.Number(19));
+    door.graphicsMode = file.Text(20) == "GR" ? 1 : 0;
+    door.pageLength = file.Int16(21);
+    door.expertFlag = file.Text(22);
+    door.conferences = file.Text(23);
+    door.conferenceNumber = file.Int16(24);
+    door.doorSysExpiry = file.Text(25);
+    door.userRecordNumber = static_cast<Number>(file.Number(26));
+    door.defaultProtocol = file.Text(27);
+    door.uploadCount = file.Int16(28);
+    door.downloadCount = file.Int16(29);
+    door.downloadBytes = file.Number(30);
+    door.byteLimit = file.Number(31);
+
+    door.comPort = DigitsAt(port, 3);
+    if (port.starts_with("COM0")) {
+        door.baudRate = 1;
+        door.comPort = 0;
+    } else {
+        door.baudRate = static_cast<int32_t>(RoundedWithin(speed, 0, INT32_MAX));
+        // Line 5 is "Y" for a locked port (then 19200) or, as most boards write it, the locked
+        // rate itself.
+        double lockedRate = 0;
+        if (locked == "Y")
+            door.baudRate = 19200;
+        else if (NumberValue(locked, lockedRate) && lockedRate > 0)
+            door.baudRate = static_cast<int32_t>(RoundedWithin(lockedRate, 0, INT32_MAX));
+    }
+    SplitUserName(true);
+}

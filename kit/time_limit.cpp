@@ -1,0 +1,52 @@
+// The caller's time: minutes left before logoffMinute, the warnings at 5, 3 and 1 minutes, the
+// end of the visit, and the minutes of a chat given back. Minutes and seconds are those of the
+// door's clock, counted from midnight of the start-up day, so a visit that crosses midnight
+// keeps counting up.
+#include "kit/time_limit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/close_door.h"
+#include "kit/door_state.h"
+#include "kit/output.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int kTimeUp = 99;
+
+// One warning: a new line, then the text in light red with a bell.
+void Warn(int minutes, const char* text) {
+    door.timeCheckArmed = "N";
+    LineFeeds(1);
+    DoorPrint(text, 1, 1, 12);
+    door.lastTimeWarning = minutes;
+}
+
+}  // namespace
+
+int MinutesLeft() {
+    return static_cast<int>(
+        std::floor(door.logoffMinute - static_cast<double>(ClockWholeMinutes())));
+}
+
+void TimeWarnings(int minutesLeft) {
+    if (door.lastTimeWarning != 5 && minutesLeft == 5) Warn(5, "You have 5 minutes remaining.");
+    if (door.lastTimeWarning != 3 && minutesLeft == 3) Warn(3, "You have 3 minutes remaining.");
+    if (door.lastTimeWarning != 1 && minutesLeft == 1) Warn(1, "You have 1 minute remaining.");
+    if (door.lastTimeWarning != kTimeUp && minutesLeft <= 0) {
+        LineFeeds(2);
+        door.timeCheckArmed = "N";
+        door.lastTimeWarning = kTimeUp;
+        DoorPrint("Sorry, but your time is up!", 1, 1, 12);
+        CloseDoor();
+    }
+}
+
+void AddChatTime(int64_t chatStart) {
+    // The door's clock runs on past midnight, so a chat over midnight needs no correction.
+    const int64_t minutes = std::max<int64_t>(ClockWholeSeconds() - chatStart, 0) / 60;
+    door.logoffMinute += static_cast<Number>(minutes);
+    door.timeAdjustment += static_cast<Number>(minutes);
+}

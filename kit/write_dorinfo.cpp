@@ -1,0 +1,22 @@
+// DORINFOx.DEF written back: 12 lines, most as the file had them; the city, security level and
+// minutes left from the visit.
+#include "kit/door_state.h"
+#include "kit/drop_file_lines.h"
+#include "kit/drop_file_rewrite.h"
+
+std::string RewriteDorInfo(std::string_view old, int minutesLeft) {
+    DropFileLines file(old);
+    double value6 = file.Number(6);
+    double graphics = file.Number(10);
+
+    std::string out;
+    for (int n = 1; n <= 5; ++n) out += TextLine(file.Line(n));
+    out += NumberLine(value6);
+    out += TextLine(file.Line(7));
+    out += TextLine(file.Line(8));
+    out += FieldLine(door.city);
+    out += NumberLine(graphics);
+    out += NumberLine(door.securityLevel);
+    out += NumberLine(minutesLeft);
+    return out;
+}

@@ -1,0 +1,18 @@
+// File-name mapping and the existence test over stat().
+#include "platform/files.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+std::string FileSystemName(std::string_view name) {
+    std::string result(name);
+    if (result.size() > 1 && result.back() == '.' && result != "..") result.pop_back();
+    return result;
+}
+
+bool PathExists(std::string_view name) {
+    std::string path = FileSystemName(name);
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) return true;
+    return errno != ENOENT && errno != ENOTDIR;
+}

@@ -1,0 +1,382 @@
+// The serial lines and the driver thread. The thread blocks in poll() on a control descriptor
+// and the open devices; it wakes for traffic, for a request from the driver (new output, a
+// line opened, closed, suspended or resumed) and, on devices with modem lines, when the next
+// modem-line sample is due. A pseudo-terminal has no modem lines: its hang-up shows as
+// POLLHUP, EIO or end of file, so it needs no periodic sample at all.
+#include "platform/serial_line.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/uio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "platform/serial_ring.h"
+#include "platform/wait.h"
+
+namespace {
+
+constexpr int kSampleMs = 55;
+constexpr int kInputs = kLineDcd | kLineRi | kLineDsr | kLineCts;
+constexpr uint8_t kNoLinesStatus = kLineDcd | kLineDsr | kLineCts;
+constexpr std::size_t kChunkWithLines = 256;  // keeps little output inside the kernel
+
+struct Line {
+    std::atomic<int> fd{-1};
+    std::atomic<bool> open{false};
+    std::atomic<bool> suspended{false};
+    std::atomic<bool> ctsFlow{false};
+    std::atomic<bool> hungUp{false};
+    bool hasLines = false;
+    int64_t nextSampleMs = 0;
+    int lastInputs = 0;
+    SerialSavedState saved;
+    SerialRing<kSerialRingSize> rx;
+    SerialRing<kSerialRingSize> tx;
+    std::atomic<int> sent{0};
+    std::atomic<uint8_t> modemStatus{0};
+};
+
+Line lines[kSerialLines];
+std::mutex serviceLock;  // held by the thread while it serves, and by every control request
+int controlFd = -1;      // wakes the thread
+int kitFd = -1;          // wakes the kit's waits
+int doneFd = -1;         // the thread says it has ended
+std::atomic<bool> threadStarted{false};
+std::atomic<bool> shutDown{false};
+pid_t ownerPid = 0;  // the process whose lines these are; a forked child leaves them alone
+
+int64_t NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Signal(int fd) {
+    uint64_t one = 1;
+    if (fd >= 0) (void)!write(fd, &one, sizeof one);
+}
+
+void DrainEvent(int fd) {
+    uint64_t value;
+    (void)!read(fd, &value, sizeof value);
+}
+
+bool MayTransmit(const Line& l) {
+    return !l.ctsFlow.load() || !l.hasLines || (l.modemStatus.load() & kLineCts);
+}
+
+// Marks the line hung up: carrier off, and pending output drained into nowhere so that a
+// writer waiting for room is not left waiting.
+void HangUp(Line& l) {
+    l.hungUp.store(true);
+    uint8_t status = l.modemStatus.load();
+    uint8_t next = status & ~kLineDcd & 0xF0;
+    if (status & kLineDcd) next |= 0x08;
+    l.modemStatus.store(next);
+    l.tx.Drop(l.tx.Used());
+}
+
+// Reads what the device has; bytes beyond the ring's room are lost. Returns true when bytes
+// arrived or the line hung up.
+bool Receive(Line& l) {
+    uint8_t buffer[4096];
+    bool any = false;
+    for (int pass = 0; pass < 4; ++pass) {
+        ssize_t n = read(l.fd.load(), buffer, sizeof buffer);
+        if (n > 0) {
+            l.rx.Put(buffer, static_cast<std::size_t>(n));
+            any = true;
+            if (static_cast<std::size_t>(n) < sizeof buffer) break;
+            continue;
+        }
+        if (n == 0 || errno == EIO) {
+            HangUp(l);
+            return true;
+        }
+        break;  // EAGAIN, EINTR: nothing more now
+    }
+    return any;
+}
+
+// Hands queued bytes to the device, straight from the ring, while it takes them. Wakes the
+// kit after each write so that a writer waiting for room refills the ring meanwhile.
+void Transmit(Line& l) {
+    // A real line takes a little at a time, so that little output waits inside the kernel.
+    int passes = l.hasLines ? 1 : 8;
+    for (int pass = 0; pass < passes; ++pass) {
+        const uint8_t* start[2];
+        std::size_t length[2];
+        int runs = l.tx.Runs(start, length);
+        if (runs == 0) return;
+        iovec parts[2];
+        std::size_t limit = l.hasLines ? kChunkWithLines : kSerialRingSize;
+        int count = 0;
+        for (int i = 0; i < runs && limit > 0; ++i, ++count) {
+            std::size_t n = length[i] < limit ? length[i] : limit;
+            parts[i] = {const_cast<uint8_t*>(start[i]), n};
+            limit -= n;
+        }
+        ssize_t written = writev(l.fd.load(), parts, count);
+        if (written <= 0) {
+            if (written < 0 && errno == EIO) {
+                HangUp(l);
+                Signal(kitFd);
+            }
+            return;
+        }
+        l.tx.Drop(static_cast<std::size_t>(written));
+        l.sent.fetch_add(static_cast<int>(written));
+        Signal(kitFd);
+    }
+}
+
+// Reads the modem lines and records them with their changes since the last sample. Returns
+// true when an input line changed.
+bool Sample(Line& l, int64_t now) {
+    l.nextSampleMs = now + kSampleMs;
+    int current;
+    if (!SerialDeviceGetLines(l.fd.load(), current)) return false;
+    int inputs = current & kInputs;
+    int changed = inputs ^ l.lastInputs;
+    uint8_t deltas = static_cast<uint8_t>((changed >> 4) & 0x0B);
+    if ((l.lastInputs & kLineRi) && !(inputs & kLineRi)) deltas |= 0x04;
+    l.lastInputs = inputs;
+    l.modemStatus.store(static_cast<uint8_t>(inputs | deltas));
+    return changed != 0;
+}
+
+bool Served(const Line& l) {
+    return l.open.load() && !l.suspended.load() && !l.hungUp.load();
+}
+
+// The driver thread: one pass serves every line that poll() found ready.
+void Serve() {
+    for (;;) {
+        pollfd fds[1 + kSerialLines];
+        int owner[1 + kSerialLines];
+        int count = 0;
+        fds[count++] = {controlFd, POLLIN, 0};
+        int timeout = -1;
+        {
+            std::lock_guard<std::mutex> guard(serviceLock);
+            if (shutDown.load()) break;
+            int64_t now = NowMs();
+            for (int i = 0; i < kSerialLines; ++i) {
+                Line& l = lines[i];
+                if (!Served(l)) continue;
+                short events = POLLIN;
+                if (l.tx.Used() > 0 && MayTransmit(l)) events |= POLLOUT;
+                owner[count] = i;
+                fds[count++] = {l.fd.load(), events, 0};
+                if (l.hasLines) {
+                    int due = static_cast<int>(l.nextSampleMs - now);
+                    if (due < 0) due = 0;
+                    if (timeout < 0 || due < timeout) timeout = due;
+                }
+            }
+        }
+        int ready = poll(fds, static_cast<nfds_t>(count), timeout);
+        if (ready < 0 && errno != EINTR) {
+            poll(nullptr, 0, kSampleMs);  // should not happen; never spin on it
+            continue;
+        }
+        if (ready > 0 && (fds[0].revents & POLLIN)) DrainEvent(controlFd);
+
+        bool wake = false;
+        std::lock_guard<std::mutex> guard(serviceLock);
+        if (shutDown.load()) break;
+        for (int k = 1; k < count; ++k) {
+            Line& l = lines[owner[k]];
+            if (!Served(l) || l.fd.load() != fds[k].fd) continue;
+            short revents = fds[k].revents;
+            if (revents & POLLIN) wake |= Receive(l);
+            if (!l.hungUp.load() && (revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                HangUp(l);
+                wake = true;
+            }
+            if (!l.hungUp.load() && (revents & POLLOUT)) Transmit(l);
+        }
+        int64_t now = NowMs();
+        for (Line& l : lines) {
+            if (Served(l) && l.hasLines && now >= l.nextSampleMs) wake |= Sample(l, now);
+            // Output queued after a hang-up goes nowhere, as a UART sends without carrier.
+            if (l.open.load() && !l.suspended.load() && l.hungUp.load() && l.tx.Used() > 0) {
+                l.tx.Drop(l.tx.Used());
+                wake = true;
+            }
+        }
+        if (wake) Signal(kitFd);
+    }
+    Signal(doneFd);
+}
+
+// Creates the descriptors, registers the kit's wake-up source and starts the thread with every
+// signal blocked (the handlers must run on the main thread). False when no descriptor is left.
+bool StartOnce() {
+    if (threadStarted.load()) return true;
+    for (int* fd : {&controlFd, &kitFd, &doneFd})
+        if (*fd < 0) *fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (controlFd < 0 || kitFd < 0 || doneFd < 0) return false;
+    ownerPid = getpid();
+    WaitAddSource(kitFd);
+    WaitSetDrain(kitFd, DrainEvent);
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    std::thread(Serve).detach();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    threadStarted.store(true);
+    return true;
+}
+
+bool Valid(int line) {
+    return line >= 0 && line < kSerialLines;
+}
+
+}  // namespace
+
+bool SerialLineAttach(int line, const char* path) {
+    if (!Valid(line) || shutDown.load() || !StartOnce()) return false;
+    int fd = SerialDeviceOpen(path);
+    if (fd < 0) return false;
+    std::lock_guard<std::mutex> guard(serviceLock);
+    lines[line].fd.store(fd);
+    return true;
+}
+
+void SerialLineDetach(int line) {
+    if (!Valid(line)) return;
+    std::lock_guard<std::mutex> guard(serviceLock);
+    Line& l = lines[line];
+    if (l.open.load()) return;
+    SerialDeviceClose(l.fd.exchange(-1));
+    Signal(controlFd);
+}
+
+bool SerialLineOpen(int line, const SerialLineSettings& settings) {
+    if (!Valid(line) || shutDown.load()) return false;
+    std::lock_guard<std::mutex> guard(serviceLock);
+    Line& l = lines[line];
+    int fd = l.fd.load();
+    if (fd < 0 || l.open.load()) return false;
+    if (!SerialDeviceSave(fd, l.saved)) return false;
+    if (!SerialDeviceConfigure(fd, settings)) {
+        SerialDeviceRestore(fd, l.saved);
+        return false;
+    }
+    l.hasLines = l.saved.hasLines;
+    SerialDeviceSetLines(fd, kLineDtr | kLineRts, true);
+    SerialDeviceFlushInput(fd);
+    l.rx.Clear();
+    l.tx.Clear();
+    l.sent.store(0);
+    l.suspended.store(false);
+    pollfd probe = {fd, 0, 0};
+    bool hung = poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR));
+    l.hungUp.store(hung);
+    if (l.hasLines) {
+        SerialDeviceGetLines(fd, l.lastInputs);
+        l.lastInputs &= kInputs;
+        l.modemStatus.store(static_cast<uint8_t>(l.lastInputs));
+        l.nextSampleMs = NowMs() + kSampleMs;
+    } else {
+        l.modemStatus.store(hung ? kNoLinesStatus & ~kLineDcd : kNoLinesStatus);
+    }
+    l.open.store(true);
+    Signal(controlFd);
+    return true;
+}
+
+void SerialLineClose(int line) {
+    if (!Valid(line)) return;
+    std::lock_guard<std::mutex> guard(serviceLock);
+    Line& l = lines[line];
+    if (!l.open.load()) return;
+    l.open.store(false);
+    SerialDeviceRestore(l.fd.load(), l.saved);
+    l.rx.Clear();
+    l.tx.Clear();
+    Signal(controlFd);
+}
+
+bool SerialLineWrite(int line, std::string_view text) {
+    if (!Valid(line)) return false;
+    Line& l = lines[line];
+    if (text.size() > l.tx.Room()) return false;
+    if (text.empty()) return true;
+    std::size_t before = 0;
+    l.tx.Put(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &before);
+    if (before == 0) Signal(controlFd);
+    return true;
+}
+
+std::string SerialLineRead(int line, int maxCount) {
+    std::string text;
+    if (!Valid(line) || maxCount <= 0) return text;
+    text.resize(static_cast<std::size_t>(maxCount));
+    std::size_t n = lines[line].rx.Take(reinterpret_cast<uint8_t*>(text.data()), text.size());
+    text.resize(n);
+    return text;
+}
+
+int SerialLineInputCount(int line) {
+    return Valid(line) ? static_cast<int>(lines[line].rx.Used()) : 0;
+}
+
+void SerialLineOutputStatus(int line, int& sent, int& waiting) {
+    sent = waiting = 0;
+    if (!Valid(line)) return;
+    sent = lines[line].sent.exchange(0);
+    waiting = static_cast<int>(lines[line].tx.Used());
+}
+
+uint8_t SerialLineModemStatus(int line) {
+    return Valid(line) ? lines[line].modemStatus.load() : 0;
+}
+
+void SerialLineSetCtsFlow(int line, bool on) {
+    if (!Valid(line)) return;
+    lines[line].ctsFlow.store(on);
+    Signal(controlFd);
+}
+
+void SerialLineSetOutput(int line, int which, bool on) {
+    if (!Valid(line)) return;
+    std::lock_guard<std::mutex> guard(serviceLock);
+    int fd = lines[line].fd.load();
+    if (fd >= 0) SerialDeviceSetLines(fd, which, on);
+}
+
+void SerialLineSuspend(int line, bool suspended) {
+    if (!Valid(line)) return;
+    std::lock_guard<std::mutex> guard(serviceLock);
+    Line& l = lines[line];
+    l.suspended.store(suspended);
+    if (!suspended && l.hasLines) l.nextSampleMs = 0;  // sample again at once
+    Signal(controlFd);
+}
+
+void SerialLinesShutdown() {
+    if (threadStarted.load() && getpid() != ownerPid) return;  // a child ending: not ours
+    if (shutDown.exchange(true)) return;
+    if (threadStarted.load()) {
+        Signal(controlFd);
+        pollfd done = {doneFd, POLLIN, 0};
+        poll(&done, 1, 200);  // the thread may wait for a lock the interrupted code holds
+    }
+    for (Line& l : lines) {
+        int fd = l.fd.exchange(-1);
+        if (fd < 0) continue;
+        if (l.open.exchange(false)) SerialDeviceRestore(fd, l.saved);
+        SerialDeviceClose(fd);
+    }
+}

@@ -1,0 +1,40 @@
+// The two serial lines beneath the driver's slots: each holds a terminal device, a receive and
+// a transmit ring of 8,192 bytes and the last modem status. One driver thread stands for the
+// UART interrupt and the timer tick: it moves bytes between the devices and the rings,
+// samples the modem lines and wakes the kit's waits. The rings are lock-free (one producer,
+// one consumer); opening, closing, suspending and the modem lines are serialised with the
+// thread. Modem status bytes use the UART's layout: DCD, RI, DSR, CTS in bits 7-4, their
+// changes in bits 3-0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/serial_device.h"
+
+constexpr int kSerialLines = 2;
+constexpr int kSerialRingSize = 8192;
+
+// Takes the device at path for a line; false when it is no terminal device.
+bool SerialLineAttach(int line, const char* path);
+// Gives the device back (the line must be closed).
+void SerialLineDetach(int line);
+// Saves the device's state, programs it and starts serving it with empty rings.
+bool SerialLineOpen(int line, const SerialLineSettings& settings);
+// Stops serving the line, discards both rings and puts the device back as found at open.
+void SerialLineClose(int line);
+// Queues the whole text for sending; false (nothing queued) when it does not fit.
+bool SerialLineWrite(int line, std::string_view text);
+// Takes up to maxCount received bytes.
+std::string SerialLineRead(int line, int maxCount);
+int SerialLineInputCount(int line);
+// Bytes handed to the device since the last call, and bytes still queued.
+void SerialLineOutputStatus(int line, int& sent, int& waiting);
+uint8_t SerialLineModemStatus(int line);
+void SerialLineSetCtsFlow(int line, bool on);
+// Sets or clears DTR or RTS (kLineDtr, kLineRts) on the attached device.
+void SerialLineSetOutput(int line, int which, bool on);
+void SerialLineSuspend(int line, bool suspended);
+// Puts every open device back and stops the thread; once; safe in a signal handler.
+void SerialLinesShutdown();

@@ -1,0 +1,95 @@
+// Pseudo-terminal pairs standing in for the caller's serial line: the driver opens the slave
+// (named through TOLVANES_COM<n>), the test plays the caller on the master.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <thread>
+
+#include "device/serial.h"
+
+struct PtyPair {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+
+    // Opens a pair and names its slave as the device of `port`.
+    explicit PtyPair(int port) {
+        char name[128];
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+        path = name;
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        setenv(("TOLVANES_COM" + std::to_string(port)).c_str(), name, 1);
+    }
+    ~PtyPair() {
+        CloseMaster();
+        if (slave >= 0) close(slave);
+    }
+    void CloseMaster() {
+        if (master >= 0) close(master);
+        master = -1;
+    }
+
+    // Reads from the master until `count` bytes came or nothing more arrives for `quietMs`.
+    std::string ReadMaster(std::size_t count, int quietMs = 3000) const {
+        std::string got;
+        char buffer[4096];
+        while (got.size() < count) {
+            pollfd p = {master, POLLIN, 0};
+            if (poll(&p, 1, quietMs) <= 0) break;
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+    // Writes all of text to the master, waiting for room as needed.
+    bool WriteMaster(const std::string& text) const {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = write(master, text.data() + done, text.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            pollfd p = {master, POLLOUT, 0};
+            if (poll(&p, 1, 3000) <= 0) return false;
+        }
+        return true;
+    }
+};
+
+// Polls a condition until it holds or a generous time-out passes.
+inline bool Eventually(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
+// Closes and releases the given ports, so that the next test starts with both slots free.
+inline void ReleasePorts(std::initializer_list<int> ports) {
+    for (int port : ports) {
+        int error;
+        ComClose(port, error);
+        ComReleaseSlot(port, error);
+    }
+}
+
+// A text whose bytes show their position (and so any loss or reordering).
+inline std::string Pattern(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return text;
+}

@@ -1,0 +1,153 @@
+// Display files: the graphics variant, More prompts every 24 lines, stop keys from either side,
+// the missing-file message and an empty file.
+#include "kit/display_file.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine_fixture.h"
+
+namespace engine_test {
+namespace {
+
+class DisplayFileTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        dir_ = ::testing::TempDir() + "/display_files";
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+        return dir_ + "/" + name;
+    }
+
+    // A file of n lines "L01".."Lnn", CR LF ended.
+    std::string Numbered(int n) {
+        std::string text;
+        char line[16];
+        for (int i = 1; i <= n; ++i) {
+            snprintf(line, sizeof line, "L%02d\r\n", i);
+            text += line;
+        }
+        return Write("LINES", text);
+    }
+
+    std::string dir_;
+};
+
+const char kMore[] = "More [Y]es, [N]o, [C]ontinous? ";
+
+TEST_F(DisplayFileTest, GraphicsVariantOnlyForAnsiCallersAndOnlyWhenPresent) {
+    Write("WELCOME", "plain\r\n");
+    Write("WELCOMEG", "graphics\r\n");
+    Write("ONLYPLAIN", "only plain\r\n");
+    const struct {
+        int graphicsMode;
+        const char* name;
+        const char* shown;
+        const char* nameAfter;
+    } cases[] = {
+        {1, "WELCOME", "graphics", "WELCOMEG."},
+        {0, "WELCOME", "plain", "WELCOME"},
+        {2, "WELCOME", "plain", "WELCOME"},
+        {1, "ONLYPLAIN", "only plain", "ONLYPLAIN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.graphicsMode);
+        EngineTest::SetUp();
+        door.graphicsMode = c.graphicsMode;
+        std::string name = dir_ + "/" + c.name;
+        ShowFile(name, 1, 0, 0);
+        EXPECT_EQ(ScreenRow(1), c.shown);
+        EXPECT_EQ(name, dir_ + "/" + c.nameAfter);
+    }
+}
+
+TEST_F(DisplayFileTest, MorePromptAfterEvery24Lines) {
+    const struct {
+        const char* answer;
+        int prompts;
+        int lastLine;
+    } cases[] = {
+        {"\r", 2, 60},                // Enter continues
+        {"y", 2, 60},  {"q", 2, 60},  // any other key continues too
+        {"c", 1, 60},                 // continuous: no further prompts
+        {"n", 1, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        EngineTest::SetUp();
+        UseSystemClock();
+        ConnectCaller(0);
+        std::string name = Numbered(60);
+        ScriptedCaller caller(master_, {{kMore, c.answer}, {kMore, c.answer}});
+        ShowFile(name, 0, 1, 0);
+        std::string seen = caller.Finish();
+        size_t prompts = 0;
+        for (size_t at = seen.find(kMore); at != std::string::npos; at = seen.find(kMore, at + 1))
+            ++prompts;
+        EXPECT_EQ(prompts, static_cast<size_t>(c.prompts));
+        EXPECT_NE(seen.find("L24\r\n" + std::string(kMore)), std::string::npos);
+        if (c.prompts == 2) {
+            EXPECT_NE(seen.find("L48\r\n" + std::string(kMore)), std::string::npos);
+        }
+        char last[32], next[32];
+        snprintf(last, sizeof last, "L%02d\r\n", c.lastLine);
+        snprintf(next, sizeof next, "L%02d\r\n", c.lastLine + 1);
+        EXPECT_NE(seen.find(last), std::string::npos);
+        EXPECT_EQ(seen.find(next), std::string::npos);
+        TearDown();
+    }
+}
+
+TEST_F(DisplayFileTest, StopKeysFromEitherSide) {
+    for (const char* key : {" ", "\x0b", "\x18"}) {
+        for (bool local : {true, false}) {
+            SCOPED_TRACE(std::to_string(key[0]) + (local ? " local" : " remote"));
+            EngineTest::SetUp();
+            ConnectCaller(0);
+            std::string name = Numbered(10);
+            if (local)
+                KeyboardInject(key);
+            else
+                CallerTypes(key);
+            ShowFile(name, 0, 1, 0);
+            EXPECT_EQ(CallerReceives(), "L01\r\n");
+            TearDown();
+        }
+    }
+    EngineTest::SetUp();
+    std::string name = Numbered(3);
+    KeyboardInject("q");  // any other key is discarded
+    ShowFile(name, 0, 1, 0);
+    EXPECT_EQ(WorkWindowText(), "L01\nL02\nL03\n");
+    EXPECT_FALSE(KeyboardHasKey());
+}
+
+TEST_F(DisplayFileTest, MissingFileMessage) {
+    ConnectCaller();
+    std::string name = dir_ + "/NOSUCH";
+    ShowFile(name, 1, 1, 0);
+    EXPECT_EQ(CallerReceives(), "\x1b[1;31;40mFile not found - Please report to sysop!\a\r\n");
+    EXPECT_EQ(AttributeAt(1, 1), 0x0C);
+}
+
+TEST_F(DisplayFileTest, EmptyFileStillEndsWithThePressAnyKeyPrompt) {
+    ConnectCaller(0);
+    std::string name = Write("EMPTY", "");
+    KeyboardInject("k");
+    ShowFile(name, 0, 1, 1);
+    const std::string prompt = "                         Press [ANY KEY] to continue:";
+    std::string erase;
+    for (size_t i = 0; i < prompt.size() + 1; ++i) erase += "\b \b";
+    EXPECT_EQ(CallerReceives(), prompt + "k" + erase);
+    EXPECT_EQ(ScreenRow(1), "");
+    EXPECT_FALSE(KeyboardHasKey());
+}
+
+}  // namespace
+}  // namespace engine_test

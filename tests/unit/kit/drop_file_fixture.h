@@ -1,0 +1,16 @@
+// Helpers for the drop-file tests: the bytes of a fixture file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+inline std::string DropFixture(const std::string& name) {
+    std::ifstream in(std::string(TOLVANES_FIXTURES) + "/dropfiles/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "missing fixture " << name;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}

@@ -1,0 +1,108 @@
+// The reading rules of the text drop files and the number format they are written in.
+#include "kit/drop_file_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(DropFileLines, SplitsAtCrLfOrLfAlone) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(SplitDropFileLines("A\r\nB\r\n"), (Lines{"A", "B"}));
+    EXPECT_EQ(SplitDropFileLines("A\nB\n"), (Lines{"A", "B"}));
+    EXPECT_EQ(SplitDropFileLines("A\r\n\r\nC"), (Lines{"A", "", "C"}));
+    EXPECT_EQ(SplitDropFileLines("A\r\nB\r\n\x1a"), (Lines{"A", "B"}));
+    EXPECT_EQ(SplitDropFileLines("A\rB\n"), (Lines{"A\rB"}));
+    EXPECT_EQ(SplitDropFileLines(""), Lines{});
+}
+
+TEST(DropFileLines, TextValueIsTheWholeLineWithoutBlanksOrQuotes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"COM1:", "COM1:"},
+        {"   JOHN SMITH  ", "JOHN SMITH"},
+        {"1,2,3", "1,2,3"},
+        {"\"SMITH, JOHN\"", "SMITH, JOHN"},
+        {"  \"A,B\" rest", "A,B"},
+        {"\"open quote", "open quote"},
+        {"", ""},
+        {"\tY", "Y"},
+    };
+    for (const auto& [line, value] : cases) EXPECT_EQ(TextValue(line), value) << line;
+}
+
+TEST(DropFileLines, NumberValueTakesTheNumberAtTheStartOfItsLine) {
+    struct Case {
+        std::string line;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"2400", true, 2400},      {" 38400 ", true, 38400},
+        {"-1", true, -1},          {"1.5", true, 1.5},
+        {".5", true, 0.5},         {"1,2,3", true, 1},
+        {"2400 BAUD", true, 2400}, {"1E3", true, 1000},
+        {"12E", false, 0},         {"", false, 0},
+        {"ABC", false, 0},         {"12abc", false, 0},
+        {"-", false, 0},
+    };
+    for (const Case& c : cases) {
+        double value = -99;
+        EXPECT_EQ(NumberValue(c.line, value), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.line;
+        }
+    }
+    EXPECT_EQ(LeadingNumber("Local"), 0);
+    EXPECT_EQ(LeadingNumber("2400 "), 2400);
+    EXPECT_EQ(LeadingNumber("-1"), -1);
+}
+
+TEST(DropFileLines, MissingLinesAndWrongValuesAreDamage) {
+    DropFileLines file("COM1:\r\nABC\r\n40000\r\n");
+    EXPECT_EQ(file.Text(1), "COM1:");
+    auto reason = [&](auto read) -> std::string {
+        try {
+            read();
+        } catch (const DropFileDamage& damage) {
+            return damage.reason;
+        }
+        return "";
+    };
+    EXPECT_EQ(reason([&] { file.Line(4); }), "it ends before line 4");
+    EXPECT_EQ(reason([&] { file.Number(2); }), "line 2 is not a number");
+    EXPECT_EQ(reason([&] { file.Int16(3); }), "the number on line 3 is out of range");
+    EXPECT_EQ(file.Int32(3), 40000);
+}
+
+TEST(DropFileLines, NumbersAreWrittenWithSignOrBlankAndATrailingBlank) {
+    EXPECT_EQ(NumberLine(2400), " 2400 \r\n");
+    EXPECT_EQ(NumberLine(-1), "-1 \r\n");
+    EXPECT_EQ(NumberLine(0), " 0 \r\n");
+    EXPECT_EQ(NumberLine(1.5), " 1.5 \r\n");
+    EXPECT_EQ(NumberLine(123456.0f), " 123456 \r\n");
+    EXPECT_EQ(FieldLine(FixedText<5>("Z")), "Z    \r\n");
+}
+
+TEST(DropFileLines, AFieldCutFromALongerValueIsWrittenWhole) {
+    const std::string list = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21";
+    FixedText<50> field(list);
+    EXPECT_EQ(FieldLine(field, list), list + "\r\n");
+    FixedText<50> changed("9");
+    EXPECT_EQ(FieldLine(changed, list), "9" + std::string(49, ' ') + "\r\n");
+    EXPECT_EQ(FieldLine(FixedText<50>("1,2,3"), "1,2,3"), "1,2,3" + std::string(45, ' ') + "\r\n");
+}
+
+TEST(DropFileLines, RecordFieldsAreLittleEndian) {
+    std::string record(8, '\0');
+    PutRecordInt16(record, 0, -2);
+    PutRecordInt32(record, 2, 98765);
+    EXPECT_EQ(record.substr(0, 2), "\xfe\xff");
+    EXPECT_EQ(RecordInt16(record, 0), -2);
+    EXPECT_EQ(RecordInt32(record, 2), 98765);
+    PutRecordSingle(record, 4, 1830.0f);
+    EXPECT_EQ(record.substr(4, 4), std::string("\x00\xc0\xe4\x44", 4));
+    EXPECT_EQ(RecordSingle(record, 4), 1830.0f);
+}
+
+}  // namespace

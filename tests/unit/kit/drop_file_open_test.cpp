@@ -1,0 +1,146 @@
+// The readers and the write-back on real files: the missing-file and damaged-file stops, the
+// caller's clock, the port opened for a remote caller, and the drop file replaced in place.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "device/serial.h"
+#include "device/serial_pty.h"
+#include "drop_file_fixture.h"
+#include "kit/door_state.h"
+#include "kit/drop_file_lines.h"
+#include "kit/drop_file_write.h"
+#include "kit/drop_files.h"
+#include "platform/clock.h"
+#include "platform/file_replace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DropFileOpen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        dir = fs::temp_directory_path() / ("tv_dropopen_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ResetDoorState();
+        door.sysopFirstName = "ANNA";
+        door.sysopLastName = "KEEPER";
+        ClockUseTestTime(0, 10 * 3600 + 30 * 60 + 15);  // 10:30:15
+    }
+    void TearDown() override {
+        ClockUseSystemTime();
+        ReleasePorts({1, 2});
+        fs::remove_all(dir);
+    }
+    // Copies a fixture into the test directory as the drop file.
+    void UseDropFile(const std::string& fixture, const std::string& name, const std::string& kind) {
+        door.dropFilePath = (dir / name).string();
+        door.dropFileKind = kind;
+        std::ofstream(door.dropFilePath, std::ios::binary) << DropFixture(fixture);
+    }
+    std::string DropFileNow() {
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(door.dropFilePath, bytes));
+        return bytes;
+    }
+    fs::path dir;
+};
+
+// Death tests run the case again in a new process, with its own directory: the messages are
+// matched on the file name.
+TEST_F(DropFileOpen, MissingDropFileEndsTheProgramNamingIt) {
+    door.dropFilePath = (dir / "DOOR.SYS").string();
+    EXPECT_EXIT(ReadDoorSys("", ""), ::testing::ExitedWithCode(0),
+                "Could not find \\( /.*/DOOR.SYS \\)!");
+}
+
+TEST_F(DropFileOpen, DamagedDropFileEndsTheProgramAndIsNotRewritten) {
+    UseDropFile("door_bad_number.sys", "DOOR.SYS", "DOORSYS");
+    EXPECT_EXIT(ReadDoorSys("", ""), ::testing::ExitedWithCode(0),
+                "Drop file \\( /.*/DOOR.SYS \\) is damaged: line 15 is not a number!");
+    UseDropFile("pcb14_short.sys", "PCBOARD.SYS", "PCB14");
+    EXPECT_EXIT(ReadPcbSys14("", ""), ::testing::ExitedWithCode(0), "fewer than 128");
+    EXPECT_EQ(DropFileNow(), DropFixture("pcb14_short.sys"));
+}
+
+TEST_F(DropFileOpen, LocalCallerGetsTheClockAndNoPort) {
+    UseDropFile("door_local_lf.sys", "DOOR.SYS", "DOORSYS");
+    ReadDoorSys("", "");
+    EXPECT_EQ(door.baudRate, 1);
+    EXPECT_EQ(door.comPort, 0);
+    EXPECT_EQ(door.sysopName, "ANNA KEEPER");
+    EXPECT_EQ(door.logoffMinute, 630 + 60);
+    EXPECT_EQ(door.minutesLeft, 60);
+    EXPECT_EQ(door.doorStartTime, "10:30");
+    EXPECT_EQ(door.currentForeground, 7);
+    int error = 0;
+    ModemStatus status;
+    ComModemStatus(1, status, error);
+    EXPECT_NE(error, 0);  // port 1 was never opened
+}
+
+TEST_F(DropFileOpen, LockedDoorSysOpensAt19200AndWritesItsOwnSpeedBack) {
+    PtyPair pty(1);
+    ASSERT_FALSE(pty.path.empty());
+    UseDropFile("door_locked_y.sys", "DOOR.SYS", "DOORSYS");
+    chmod(door.dropFilePath.c_str(), 0640);
+    ReadDoorSys("", "");
+    int speed, parity, stop, bits, error = 0;
+    ComGetLineSettings(1, speed, parity, stop, bits, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(speed, 19200);
+
+    ClockAdvance(15 * 60);  // 45 minutes left
+    WriteDropFileBack();
+    std::vector<std::string> lines = SplitDropFileLines(DropFileNow());
+    ASSERT_EQ(lines.size(), 31u);
+    EXPECT_EQ(lines[1], " 2400 ");
+    EXPECT_EQ(lines[18], " 45 ");
+    struct stat st;
+    ASSERT_EQ(stat(door.dropFilePath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(DropFileOpen, UnknownCallInfoSpeedCodeEndsWithThePortError) {
+    PtyPair pty(2);
+    UseDropFile("callinfo_code6.bbs", "CALLINFO.BBS", "WILDCAT");
+    EXPECT_EXIT(ReadCallInfo("", ""), ::testing::ExitedWithCode(0), "Error -2 opening comm port");
+}
+
+TEST_F(DropFileOpen, LocalModeTouchesNoDropFile) {
+    UseDropFile("door_remote.sys", "DOOR.SYS", "LOCAL");
+    fs::file_time_type before = fs::last_write_time(door.dropFilePath);
+    WriteDropFileBack();
+    EXPECT_EQ(DropFileNow(), DropFixture("door_remote.sys"));
+    EXPECT_EQ(fs::last_write_time(door.dropFilePath), before);
+}
+
+TEST_F(DropFileOpen, RecordAndTextFormatsAreWrittenBackInPlace) {
+    PtyPair com1(1), com2(2);
+    UseDropFile("pcb14_remote.sys", "PCBOARD.SYS", "PCB14");
+    ReadPcbSys14("", "");
+    EXPECT_EQ(door.baudRate, 38400);
+    door.screenDisplay = 0;
+    door.printerOn = -1;
+    door.sysopNext = -1;
+    door.exitToDos = -1;
+    door.timeAdjustment = 5;
+    WriteDropFileBack();
+    EXPECT_EQ(DropFileNow(), DropFixture("pcb14_remote.expected"));
+
+    ResetDoorState();
+    UseDropFile("dorinfo_remote.def", "DORINFO1.DEF", "RBBS");
+    ReadDorInfo("", "");
+    EXPECT_EQ(door.baudRate, 19200);
+    ClockAdvance(15 * 60);  // 40 of 55 minutes left
+    WriteDropFileBack();
+    EXPECT_EQ(DropFileNow(), DropFixture("dorinfo_remote.expected"));
+}
+
+}  // namespace

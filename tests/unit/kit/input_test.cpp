@@ -1,0 +1,142 @@
+// DoorInput driven by scripted keys from the caller and the sysop, InputField, DoorPause and
+// the keyboard time-out.
+#include "kit/input.h"
+
+#include "engine_fixture.h"
+#include "kit/output.h"
+
+namespace engine_test {
+namespace {
+
+using InputTest = EngineTest;
+
+// What DoorInput sends before the first key: prompt colour 14, then the typing colour 11 twice.
+const std::string kInputStart = "\x1b[1;33;40m\x1b[1;36;40m\x1b[1;36;40m";
+
+struct KeyCase {
+    const char* name;
+    std::string allowedKeys;  // "" = every key
+    int maxLength;
+    int filterControlKeys;
+    std::string echoMask;
+    int suppressNewline;
+    std::string typed;
+    std::string answer;
+    std::string echoed;  // what the caller sees after the prompt colours
+};
+
+TEST_F(InputTest, ScriptedKeySequences) {
+    const KeyCase cases[] = {
+        {"hot key outside allowedKeys ignored", "YyNn", kHotKey, 1, "", 0, "xy", "y", "y\r\n"},
+        {"hot key mode Enter answers empty", "YyNn", kHotKey, 1, "", 0, "\r", "", "\r\n"},
+        {"line outside allowedKeys ignored", "abc", 0, 1, "", 0, "axb\r", "ab", "ab\r\n"},
+        {"max length then back-space", "", 2, 1, "", 0, "abc\bc\r", "ac", "ab\b \bc\r\n"},
+        {"back-space on empty line sends nothing", "", 0, 1, "", 0, "\b\bq\r", "q", "q\r\n"},
+        {"filter drops tab, ESC and high keys", "", 0, 1, "", 0, "a\tb\x1b\xe9\r", "ab", "ab\r\n"},
+        {"no filter keeps tab and ESC", "", 0, 0, "", 0, "a\tb\x1b\r", "a\tb\x1b", "a\tb\x1b\r\n"},
+        {"echo mask", "", 0, 1, "*", 0, "abc\r", "abc", "***\r\n"},
+        {"suppressed new line", "", 0, 1, "", 1, "ok\r", "ok", "ok"},
+        {"empty line", "", 0, 1, "", 0, "\r", "", "\r\n"},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ConnectCaller();
+        if (!c.allowedKeys.empty()) door.allowedKeys = c.allowedKeys;
+        door.filterControlKeys = c.filterControlKeys;
+        door.echoMask = c.echoMask;
+        door.suppressInputNewline = c.suppressNewline;
+        CallerTypes(c.typed);
+        DoorInput("", 0, c.maxLength, 14);
+        EXPECT_EQ(door.inputText, c.answer);
+        EXPECT_EQ(CallerReceives(), kInputStart + c.echoed);
+        EXPECT_EQ(door.suppressInputNewline, 0);
+        TearDown();
+    }
+}
+
+TEST_F(InputTest, LocalKeysCountLikeTheCallers) {
+    KeyboardInject("hi\r");
+    DoorInput("Name? ", 0, 0, 14);
+    EXPECT_EQ(door.inputText, "hi");
+    EXPECT_EQ(ScreenRow(1), "Name? hi");
+    EXPECT_EQ(AttributeAt(1, 1), 0x0E);
+    EXPECT_EQ(AttributeAt(1, 7), 0x0B);
+
+    ConnectCaller();
+    KeyboardInject("s");  // the sysop answers for the caller; the caller's key waits
+    CallerTypes("c");
+    DoorInput("", 0, kHotKey, 14);
+    EXPECT_EQ(door.inputText, "s");
+    DoorInput("", 0, kHotKey, 14);
+    EXPECT_EQ(door.inputText, "c");
+}
+
+TEST_F(InputTest, InputFieldRulerStandsOverTheTyping) {
+    KeyboardInject("Bob\r");
+    InputField("Name:", 70, 10, 14);
+    EXPECT_EQ(ScreenRow(1), "    (" + std::string(70, '-') + ")");
+    EXPECT_EQ(ScreenRow(2), "Name:Bob");
+    EXPECT_EQ(door.inputText, "Bob");
+    EXPECT_EQ(door.tabColumn, 0);
+}
+
+TEST_F(InputTest, PauseRunsOnPastMidnight) {
+    ClockUseTestTime(0, 86400 - 5);
+    DoorPause(10);
+    EXPECT_EQ(ClockTimeText(), "00:00:05");
+    EXPECT_EQ(ClockWholeSeconds(), 86405);
+}
+
+TEST_F(InputTest, KeyboardTimeOutEndsTheDoor) {
+    EXPECT_EXIT(
+        {
+            AtProgramEnd(DumpScreenAtExit);
+            AtProgramEnd([] { fprintf(stderr, "clock=%s\n", ClockTimeText().c_str()); });
+            DoorInput("Choice? ", 0, kHotKey, 14);
+        },
+        ::testing::ExitedWithCode(0),
+        "clock=10:05:0[0-9](.|\n)*Choice\\? Sorry, but your keyboard time has expired!");
+}
+
+TEST_F(InputTest, KeyboardTimeOutAcrossMidnight) {
+    EXPECT_EXIT(
+        {
+            ClockUseTestTime(0, 86400 - 120);
+            door.logoffMinute = 1440 + 500;
+            AtProgramEnd([] { fprintf(stderr, "clock=%s\n", ClockTimeText().c_str()); });
+            DoorInput("Choice? ", 0, kHotKey, 14);
+        },
+        ::testing::ExitedWithCode(0), "clock=00:03:0[0-9]");
+}
+
+TEST_F(InputTest, HangUpWhileWaitingEndsTheDoor) {
+    EXPECT_EXIT(
+        {
+            UseSystemClock();
+            ConnectCaller();
+            AtProgramEnd(DumpScreenAtExit);
+            std::thread hangUp([this] {
+                usleep(200000);
+                CallerHangsUp();
+            });
+            hangUp.detach();
+            DoorInput("Choice? ", 0, kHotKey, 14);
+        },
+        ::testing::ExitedWithCode(0), "Carrier Dropped...");
+}
+
+TEST_F(InputTest, HangUpDuringAPauseEndsTheDoor) {
+    EXPECT_EXIT(
+        {
+            ConnectCaller();
+            AtProgramEnd(DumpScreenAtExit);
+            CallerHangsUp();
+            usleep(300000);
+            DoorPause(5);
+        },
+        ::testing::ExitedWithCode(0), "Carrier Dropped...");
+}
+
+}  // namespace
+}  // namespace engine_test

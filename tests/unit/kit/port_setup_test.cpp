@@ -1,0 +1,105 @@
+// The serial port set-up over a pseudo-terminal standing in for the caller's line: speed codes,
+// the locked rate, line settings, the IRQ/address override and the two messages that end the
+// program.
+#include "kit/port_setup.h"
+
+#include <gtest/gtest.h>
+
+#include "device/serial.h"
+#include "device/serial_pty.h"
+#include "kit/door_state.h"
+#include "kit/port_speed.h"
+
+namespace {
+
+constexpr int kPort = 3;
+
+class PortSetup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        ResetDoorState();
+        door.comPort = kPort;
+        door.dataBits = 8;
+        door.baudRate = 2400;
+    }
+    void TearDown() override { ReleasePorts({kPort}); }
+
+    // The line settings the driver holds for the port.
+    void LineSettings(int& speedCode, int& parity, int& stopBits, int& dataBits) {
+        int error = 0;
+        ComGetLineSettings(kPort, speedCode, parity, stopBits, dataBits, error);
+        EXPECT_EQ(error, 0);
+    }
+
+    PtyPair pty{kPort};
+};
+
+TEST(PortSpeed, SpeedCodesAndCommandLineItems) {
+    const std::pair<int32_t, int> codes[] = {
+        {300, 300},    {2400, 2400},    {19200, 19200}, {32767, 32767},
+        {38400, -384}, {115200, -1152}, {57600, -7936}, {0, 0},
+    };
+    for (const auto& [speed, code] : codes) EXPECT_EQ(ComSpeedCode(speed), code) << speed;
+    EXPECT_EQ(IrqOfItem("IRQ=5"), 5);
+    EXPECT_EQ(IrqOfItem(""), 0);
+    EXPECT_EQ(AddressOfItem("ADDR=&H2E8"), 744);
+    EXPECT_EQ(AddressOfItem("ADDR=&h3f8"), 0x3f8);
+    EXPECT_EQ(AddressOfItem(""), 0);
+}
+
+TEST_F(PortSetup, OpensAtTheDropFileSpeedWithEightDataBitsAndNoParity) {
+    ASSERT_FALSE(pty.path.empty());
+    OpenComPort("", "");
+    int speed, parity, stop, bits;
+    LineSettings(speed, parity, stop, bits);
+    EXPECT_EQ(speed, 2400);
+    EXPECT_EQ(parity, 0);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(bits, 8);
+}
+
+TEST_F(PortSetup, LockedRateWinsAndSevenDataBitsUseEvenParity) {
+    door.lockedBaud = 38400;
+    door.dataBits = 7;
+    OpenComPort("", "");
+    EXPECT_EQ(door.baudRate, 38400);
+    int speed, parity, stop, bits;
+    LineSettings(speed, parity, stop, bits);
+    EXPECT_EQ(speed, -384);
+    EXPECT_EQ(parity, 2);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(bits, 7);
+}
+
+TEST_F(PortSetup, IrqAndAddressTogetherOverrideThePortTable) {
+    int address, irq, error = 0;
+    ComGetPortConfig(kPort, address, irq, error);
+    const int standardAddress = address, standardIrq = irq;
+
+    OpenComPort("IRQ=5", "");  // one item alone changes nothing
+    ComGetPortConfig(kPort, address, irq, error);
+    EXPECT_EQ(address, standardAddress);
+    EXPECT_EQ(irq, standardIrq);
+    ReleasePorts({kPort});
+
+    OpenComPort("IRQ=5", "ADDR=&H2E8");
+    ComGetPortConfig(kPort, address, irq, error);
+    EXPECT_EQ(address, 744);
+    EXPECT_EQ(irq, 5);
+}
+
+TEST_F(PortSetup, RefusedOverrideEndsTheProgram) {
+    EXPECT_EXIT(OpenComPort("IRQ=99", "ADDR=&H2E8"), ::testing::ExitedWithCode(0),
+                "Not able to set new IRQ and Address");
+}
+
+TEST_F(PortSetup, PortErrorsEndTheProgramWithTheDriverCode) {
+    door.baudRate = 57600;
+    EXPECT_EXIT(OpenComPort("", ""), ::testing::ExitedWithCode(0), "Error -2 opening comm port");
+    door.baudRate = 2400;
+    door.comPort = 17;
+    EXPECT_EXIT(OpenComPort("", ""), ::testing::ExitedWithCode(0), "Error -1 opening comm port");
+}
+
+}  // namespace

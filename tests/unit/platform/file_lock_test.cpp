@@ -1,0 +1,164 @@
+// Locked appends in one piece, cut back on a short write; exclusive creation.
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FileLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tv_file_lock_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        path = dir + "/TOLVANES.DAT";
+        FileSetShareRetries(3);
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string Contents() const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    std::string dir;
+    std::string path;
+};
+
+TEST_F(FileLockTest, AppendCreatesThenAppends) {
+    EXPECT_EQ(FileAppendLocked(path, "one\r\n"), kAppendDone);
+    EXPECT_EQ(FileAppendLocked(path, "two\r\n"), kAppendDone);
+    EXPECT_EQ(Contents(), "one\r\ntwo\r\n");
+}
+
+TEST_F(FileLockTest, AppendIntoMissingDirectoryReportsOpenFailure) {
+    EXPECT_EQ(FileAppendLocked(dir + "/no/such/TOLVANES.DAT", "x"), kAppendOpenFailed);
+}
+
+// A child holds the lock while the parent tries: the retries run out and nothing is written.
+TEST_F(FileLockTest, LockHeldElsewhereFailsAfterRetriesAndWritesNothing) {
+    ASSERT_EQ(FileAppendLocked(path, "old\r\n"), kAppendDone);
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int fd = open(path.c_str(), O_WRONLY);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
+        char c = 'r';
+        if (write(ready[1], &c, 1) != 1) _exit(1);
+        if (read(release[0], &c, 1) < 0) _exit(1);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    FileSetShareRetries(1);
+    EXPECT_EQ(FileAppendLocked(path, "new\r\n"), kAppendLockFailed);
+    ASSERT_EQ(write(release[1], "g", 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Contents(), "old\r\n");
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+// A file-size limit stands for a full disk: the part of the record that fitted is cut off.
+TEST_F(FileLockTest, ShortWriteCutsTheFileBackToItsOldLength) {
+    ASSERT_EQ(FileAppendLocked(path, "first record\r\n"), kAppendDone);
+    const std::string before = Contents();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {static_cast<rlim_t>(before.size() + 10),
+                               static_cast<rlim_t>(before.size() + 10)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(FileAppendLocked(path, std::string(100, 'x')));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kAppendWriteFailed);
+    EXPECT_EQ(Contents(), before);
+}
+
+// Eight processes append 100 records each at once: every record is whole and on its own.
+TEST_F(FileLockTest, ConcurrentAppendsNeverInterleave) {
+    constexpr int kProcesses = 8;
+    constexpr int kRecords = 100;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(start[1]);
+            char c;
+            if (read(start[0], &c, 1) != 0) _exit(2);  // all start when the pipe closes
+            FileSetShareRetries(50);
+            for (int r = 0; r < kRecords; ++r) {
+                std::string line(4000, static_cast<char>('A' + p));
+                std::string record = "BEGIN " + std::to_string(p) + "\r\n" + line + "\r\nEND\r\n";
+                if (FileAppendLocked(path, record) != kAppendDone) _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::istringstream in(Contents());
+    std::string begin, body, end;
+    int counts[kProcesses] = {};
+    while (std::getline(in, begin)) {
+        ASSERT_TRUE(std::getline(in, body));
+        ASSERT_TRUE(std::getline(in, end));
+        ASSERT_EQ(begin.rfind("BEGIN ", 0), 0u);
+        int p = std::stoi(begin.substr(6));
+        ASSERT_TRUE(p >= 0 && p < kProcesses);
+        EXPECT_EQ(body, std::string(4000, static_cast<char>('A' + p)) + "\r");
+        EXPECT_EQ(end, "END\r");
+        ++counts[p];
+    }
+    for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(counts[p], kRecords) << "process " << p;
+}
+
+TEST_F(FileLockTest, CreateExclusiveOnlyWhenAbsent) {
+    const std::string marker = dir + "/DORINUSE.LCK";
+    EXPECT_EQ(FileCreateExclusive(marker, "busy\r\n"), kCreateDone);
+    EXPECT_EQ(FileCreateExclusive(marker, "other\r\n"), kCreateExists);
+    std::ifstream in(marker, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "busy\r");
+    EXPECT_TRUE(FileRemove(marker));
+    EXPECT_FALSE(FileRemove(marker));
+    EXPECT_EQ(FileCreateExclusive(dir + "/no/such/DORINUSE.LCK", "x"), kCreateFailed);
+}
+
+}  // namespace
