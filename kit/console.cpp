@@ -3,13 +3,13 @@
 // screen is saved, the local terminal is given to the child in its normal mode and taken back.
 #include "kit/console.h"
 
+#include <chrono>
 #include <string>
 
 #include "device/serial.h"
 #include "kit/close_door.h"
 #include "kit/door_state.h"
 #include "kit/output.h"
-#include "platform/clock.h"
 #include "platform/local_keyboard.h"
 #include "platform/run_command.h"
 #include "platform/terminal_view.h"
@@ -17,8 +17,9 @@
 
 namespace {
 
-// Seconds the transmit queue may stand still before it is given up on (CTS held off).
-constexpr double kDrainStallSeconds = 5.0;
+// How long the transmit queue may stand still before it is given up on (CTS held off). Real
+// time: the line drains at its own pace whatever the door's clock says.
+constexpr auto kDrainStall = std::chrono::seconds(5);
 
 bool IsLocal() {
     return door.baudRate == 1;
@@ -29,16 +30,16 @@ bool IsLocal() {
 void DrainTransmitQueue(int port) {
     if (IsLocal()) return;
     int lastWaiting = -1;
-    double since = ClockSecondsSinceStartDay();
+    auto since = std::chrono::steady_clock::now();
     for (;;) {
         int sent = 0, waiting = 0, error = 0;
         ComOutputStatus(port, sent, waiting, error);
         if (error != 0 || waiting == 0) return;
-        double now = ClockSecondsSinceStartDay();
+        auto now = std::chrono::steady_clock::now();
         if (waiting != lastWaiting) {
             lastWaiting = waiting;
             since = now;
-        } else if (now - since >= kDrainStallSeconds) {
+        } else if (now - since >= kDrainStall) {
             return;
         }
         WaitForEvent(20);
