@@ -11,7 +11,7 @@ void ParseDorInfo(std::string_view bytes) {
     // Line 5 is "2400 BAUD,N,8,1": the speed before the first blank, the data bits eight places
     // after it. A line without a blank is the speed alone.
     const std::string& line5 = file.Line(5);
-    size_t blank = line5.find(' ');
+    size_t blank = line5.find(' ', line5.find_first_not_of(' '));
     double speed;
     if (!NumberValue(line5.substr(0, blank), speed))
         throw DropFileDamage{"line 5 does not start with the speed"};

@@ -17,7 +17,8 @@ std::string_view Record(std::string_view bytes) {
 
 // A two-character flag text ("-1" on, "0 " off) as its number.
 int16_t FlagText(std::string_view record, size_t offset) {
-    return static_cast<int16_t>(RoundedWithin(LeadingNumber(record.substr(offset, 2)), -1, 0));
+    return static_cast<int16_t>(
+        RoundedWithin(LeadingNumber(record.substr(offset, 2)), INT16_MIN, INT16_MAX));
 }
 
 // The name field with its trailing blanks removed.

@@ -34,6 +34,16 @@ std::string ResolvedTarget(const std::string& path) {
     return target;
 }
 
+// Overwrites the file where it stands: for a file that may be written in a directory that may
+// not, where no new file can be made beside it.
+bool OverwriteInPlace(const std::string& target, std::string_view bytes) {
+    int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+              fsync(fd) == 0;
+    return close(fd) == 0 && ok;
+}
+
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
@@ -62,7 +72,10 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM) return OverwriteInPlace(target, bytes);
+        return false;
+    }
 
     bool ok = fchmod(fd, old.st_mode & 07777) == 0;
     // Keeps the group (and, where allowed, the owner) the BBS gave its file.

@@ -17,20 +17,24 @@ constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEn
 constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
+// Queues an ordinary one-character key.
 void Plain(KeyDecoder& d, uint8_t c) {
     d.keys.emplace_back(1, static_cast<char>(c));
 }
 
+// Queues an extended key: code 0 and the scan code.
 void Extended(KeyDecoder& d, uint8_t scan) {
     std::string key(1, '\0');
     key.push_back(static_cast<char>(scan));
     d.keys.push_back(key);
 }
 
+// True for ASCII letters.
 bool IsLetter(uint8_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Queues Alt + the letter c.
 void AltLetter(KeyDecoder& d, uint8_t c) {
     Extended(d, kLetterScan[(c | 0x20) - 'a']);
 }
@@ -125,7 +129,8 @@ void Ss3Key(KeyDecoder& d, uint8_t c) {
     if (c == 'X') return Plain(d, '=');
 }
 
-void Ground(KeyDecoder& d, uint8_t c, int64_t nowMs);
+// A byte between keys.
+void Ground(KeyDecoder& d, uint8_t c);
 
 // Ends a UTF-8 character that broke off: its bytes count one by one.
 void AbandonUtf8(KeyDecoder& d) {
@@ -134,10 +139,11 @@ void AbandonUtf8(KeyDecoder& d) {
     d.utf8Have = 0;
 }
 
-void Utf8Byte(KeyDecoder& d, uint8_t c, int64_t nowMs) {
+// A byte inside a UTF-8 character; a complete one becomes its CP437 byte.
+void Utf8Byte(KeyDecoder& d, uint8_t c) {
     if ((c & 0xC0) != 0x80) {
         AbandonUtf8(d);
-        return Ground(d, c, nowMs);
+        return Ground(d, c);
     }
     d.utf8[d.utf8Have++] = c;
     if (d.utf8Have < d.utf8Need) return;
@@ -155,7 +161,7 @@ void Utf8Byte(KeyDecoder& d, uint8_t c, int64_t nowMs) {
     if (byte > 0) Plain(d, static_cast<uint8_t>(byte));  // characters the PC lacks are dropped
 }
 
-void Ground(KeyDecoder& d, uint8_t c, int64_t nowMs) {
+void Ground(KeyDecoder& d, uint8_t c) {
     bool afterCr = d.afterCr;
     d.afterCr = false;
     if (c == 27) {
@@ -179,10 +185,10 @@ void Ground(KeyDecoder& d, uint8_t c, int64_t nowMs) {
     } else {
         Plain(d, c);
     }
-    (void)nowMs;
 }
 
-void EscapeByte(KeyDecoder& d, uint8_t c, int64_t nowMs) {
+// The byte after ESC.
+void EscapeByte(KeyDecoder& d, uint8_t c) {
     if (c == '[') {
         d.state = KeyState::Csi;
         d.paramCount = 0;
@@ -198,11 +204,12 @@ void EscapeByte(KeyDecoder& d, uint8_t c, int64_t nowMs) {
     } else {
         d.state = KeyState::Ground;
         Plain(d, 27);
-        Ground(d, c, nowMs);
+        Ground(d, c);
     }
 }
 
-void CsiByte(KeyDecoder& d, uint8_t c, int64_t nowMs) {
+// A byte after ESC [: parameters, then the final byte names the key.
+void CsiByte(KeyDecoder& d, uint8_t c) {
     bool first = !d.csiHasText;
     d.csiHasText = true;
     if (c == '[' && first) {
@@ -225,7 +232,7 @@ void CsiByte(KeyDecoder& d, uint8_t c, int64_t nowMs) {
     } else {
         // A control byte breaks the sequence off; the byte itself still counts.
         d.state = KeyState::Ground;
-        Ground(d, c, nowMs);
+        Ground(d, c);
     }
 }
 
@@ -260,11 +267,11 @@ void KeyDecoderFeed(KeyDecoder& d, uint8_t byte, int64_t nowMs) {
     d.lastByteMs = nowMs;
     switch (d.state) {
         case KeyState::Ground:
-            return Ground(d, byte, nowMs);
+            return Ground(d, byte);
         case KeyState::Escape:
-            return EscapeByte(d, byte, nowMs);
+            return EscapeByte(d, byte);
         case KeyState::Csi:
-            return CsiByte(d, byte, nowMs);
+            return CsiByte(d, byte);
         case KeyState::LinuxF:
             d.state = KeyState::Ground;
             if (byte >= 'A' && byte <= 'E') Extended(d, static_cast<uint8_t>(kF1 + byte - 'A'));
@@ -274,7 +281,7 @@ void KeyDecoderFeed(KeyDecoder& d, uint8_t byte, int64_t nowMs) {
             d.state = KeyState::Ground;
             return Ss3Key(d, byte);
         case KeyState::Utf8:
-            return Utf8Byte(d, byte, nowMs);
+            return Utf8Byte(d, byte);
     }
 }
 

@@ -16,6 +16,7 @@ namespace {
 KeyDecoder decoder;
 int keyboardFd = -1;
 
+// Milliseconds on the steady clock.
 int64_t NowMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -72,6 +72,7 @@ bool crashInstalled = false;
 char outBuf[8192];
 size_t outLen = 0;
 
+// Milliseconds on the steady clock.
 int64_t NowMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -101,21 +102,25 @@ void WriteAll(const char* buf, size_t n) {
     }
 }
 
+// Sends what the buffer holds.
 void Flush() {
     WriteAll(outBuf, outLen);
     outLen = 0;
 }
 
+// Appends bytes to the buffer, sending it first when full.
 void Put(const char* s, size_t n) {
     if (outLen + n > sizeof outBuf) Flush();
     std::memcpy(outBuf + outLen, s, n);
     outLen += n;
 }
 
+// Appends a text to the buffer.
 void Put(const char* s) {
     Put(s, std::strlen(s));
 }
 
+// Appends a number in decimal (no allocation: also used at a signal).
 void PutNumber(int v) {
     char digits[12];
     int n = 0;
@@ -163,6 +168,7 @@ void ReadSize() {
     }
 }
 
+// True while the view owns an attended terminal.
 bool CanDraw() {
     return mode == Mode::Attended && !suspended && !stopped.load() && !dead;
 }
@@ -212,6 +218,7 @@ void DrawLocked(bool full) {
     lastDrawMs = NowMs();
 }
 
+// Draws unless a draw is already under way (a signal arrived in the middle of one).
 void Draw(bool full) {
     if (!CanDraw()) return;
     if (drawing.exchange(true)) return;
@@ -219,6 +226,7 @@ void Draw(bool full) {
     drawing.store(false);
 }
 
+// SIGWINCH: the next draw is a full one.
 void OnWinch(int) {
     int saved = errno;
     resized = 1;
@@ -228,12 +236,14 @@ void OnWinch(int) {
     errno = saved;
 }
 
+// Empties the resize pipe once a wait saw it.
 void DrainResizePipe(int fd) {
     char buf[64];
     while (read(fd, buf, sizeof buf) > 0) {
     }
 }
 
+// Catches SIGWINCH and makes the resize pipe a wake-up source of the waits.
 void InstallWinch() {
     if (resizePipe[0] < 0 && pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0)
         resizePipe[0] = resizePipe[1] = -1;
@@ -248,6 +258,7 @@ void InstallWinch() {
     winchInstalled = sigaction(SIGWINCH, &action, &previousWinch) == 0;
 }
 
+// A fault or abort: modes back, then the previous handling.
 void OnCrash(int sig) {
     int saved = errno;
     if (mode == Mode::Attended && !stopped.exchange(true) && !suspended) {
@@ -261,6 +272,7 @@ void OnCrash(int sig) {
     raise(sig);  // delivered to the previous handler once this one returns
 }
 
+// Catches the crash signals, once.
 void InstallCrashHandlers() {
     if (crashInstalled) return;
     crashInstalled = true;

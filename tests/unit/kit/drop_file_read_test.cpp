@@ -231,6 +231,15 @@ TEST(ReadDorInfo, ConnectionAndNamesPerFile) {
     EXPECT_EQ(door.city.Text(), "AUSTIN, TX              ");
 }
 
+TEST(ReadDorInfo, SpeedLineWithLeadingBlanks) {
+    std::string file = DropFixture("dorinfo_remote.def");
+    file.replace(file.find("19200 BAUD,E,7,1"), 16, "  2400 BAUD,N,8,1");
+    ResetDoorState();
+    ParseDorInfo(file);
+    EXPECT_EQ(door.baudRate, 2400);
+    EXPECT_EQ(door.dataBits, 8);
+}
+
 TEST(DropFileReaders, ShortOrDamagedFilesAreReportedWithTheirPlace) {
     std::string shortDorInfo = DropFixture("dorinfo_short.def");
     const std::tuple<void (*)(std::string_view), std::string, std::string> cases[] = {

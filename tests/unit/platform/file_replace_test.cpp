@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -72,6 +73,36 @@ TEST_F(FileReplace, FailuresLeaveTheOldFileAsItWas) {
     }
     std::string bytes;
     EXPECT_FALSE(ReadWholeFile((dir / "MISSING.SYS").string(), bytes));
+}
+
+// Runs the replacement as a user who may write the file but not its directory: the test's own
+// user when it is not root (the directory made read-only), else "nobody" in a child process.
+bool ReplaceWithoutDirectoryRights(const fs::path& dir, const fs::path& file) {
+    if (geteuid() != 0) {
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        bool ok = ReplaceFileContents(file.string(), "new contents");
+        fs::permissions(dir, fs::perms::owner_all);
+        return ok;
+    }
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        _exit(ReplaceFileContents(file.string(), "new contents") ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(FileReplace, AWritableFileInADirectoryThatIsNotIsOverwrittenInPlace) {
+    fs::path file = dir / "DOOR.SYS";
+    Write(file, std::string(200, 'x'));
+    chmod(file.c_str(), 0666);
+    ASSERT_TRUE(ReplaceWithoutDirectoryRights(dir, file));
+    EXPECT_EQ(Read(file), "new contents");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 }  // namespace

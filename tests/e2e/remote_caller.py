@@ -1,0 +1,98 @@
+"""The caller's side of a remote visit: a pseudo-terminal stands in for the caller's serial
+line (the door opens the slave, named through TOLVANES_COM<n>), and a pyte terminal emulator
+reads what the door sends, as the caller's terminal would show it.
+
+A reader thread keeps draining the master, so the door never stalls on a full line. A form
+feed clears the caller's screen (pyte does not do that by itself).
+"""
+
+import os
+import select
+import threading
+import time
+
+import pyte
+
+# PC colour numbers of pyte's colour names (ANSI order to PC order); bold adds 8.
+_PC_COLOUR = {"black": 0, "blue": 1, "green": 2, "cyan": 3, "red": 4, "magenta": 5,
+              "brown": 6, "white": 7, "default": 7}
+
+
+class Caller:
+    """A caller on the master side of a pseudo-terminal pair."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.device = os.ttyname(self.slave)
+        self.screen = pyte.Screen(80, 25)
+        self.stream = pyte.Stream(self.screen)
+        self.received = bytearray()
+        self.lock = threading.Lock()
+        self.open = True
+        self.thread = threading.Thread(target=self._drain, daemon=True)
+        self.thread.start()
+
+    def _drain(self):
+        while self.open:
+            try:
+                ready, _, _ = select.select([self.master], [], [], 0.05)
+                if not ready:
+                    continue
+                data = os.read(self.master, 4096)
+            except OSError:
+                return
+            if not data:
+                return
+            with self.lock:
+                self.received += data
+                self._feed(data.decode("cp437"))
+
+    def _feed(self, text):
+        parts = text.split("\x0c")
+        for i, part in enumerate(parts):
+            if i > 0:
+                self.screen.reset()
+            self.stream.feed(part)
+
+    def send(self, text):
+        """Types text on the caller's keyboard."""
+        os.write(self.master, text.encode("cp437"))
+
+    def line(self, text):
+        self.send(text + "\r")
+
+    def text(self):
+        with self.lock:
+            return "\n".join(row.rstrip() for row in self.screen.display)
+
+    def wait_for(self, text, timeout=15):
+        deadline = time.time() + timeout
+        while True:
+            screen = self.text()
+            if text in screen:
+                return screen
+            if time.time() > deadline:
+                raise AssertionError("caller did not see %r; caller's screen:\n%s" % (text, screen))
+            time.sleep(0.05)
+
+    def colours_of(self, text):
+        """The set of PC foreground colours of the non-blank characters of text on the screen."""
+        with self.lock:
+            for r, row in enumerate(self.screen.display):
+                c = row.find(text)
+                if c >= 0:
+                    cells = [self.screen.buffer[r][x] for x in range(c, c + len(text))]
+                    return {_PC_COLOUR.get(cell.fg, 7) + (8 if cell.bold else 0)
+                            for cell in cells if cell.data != " "}
+        raise AssertionError("%r not on the caller's screen:\n%s" % (text, self.text()))
+
+    def hang_up(self):
+        """Drops the line: the door's side of the pseudo-terminal sees a hang-up."""
+        self.open = False
+        self.thread.join(timeout=2)
+        os.close(self.master)
+        os.close(self.slave)
+
+    def close(self):
+        if self.open:
+            self.hang_up()
