@@ -19,25 +19,18 @@ namespace {
 const std::string kRule(70, '=');
 constexpr const char* kCrLf = "\r\n";
 
-// What the caller is told when the ad could not go into the database.
+// What the caller is told when the ad could not go into the database (two lines).
 std::string FailureText(AppendResult result) {
-    const char* what = "written";
     switch (result) {
         case kAppendOpenFailed:
-            what = "opened";
-            break;
+            return "opened";
         case kAppendLockFailed:
-            what = "locked (another node is using it)";
-            break;
+            return "locked (another node is using it)";
         case kAppendCloseFailed:
-            // The record was written and synced before the close.
-            return "Sorry @FIRST@, the ad database could not be closed. Your ad was written; "
-                   "it is still in the editor.";
+            return "closed";
         default:
-            break;
+            return "written";
     }
-    return std::string("Sorry @FIRST@, the ad database could not be ") + what +
-           ". Your ad was not saved and is still in the editor.";
 }
 
 }  // namespace
@@ -74,7 +67,13 @@ bool SaveAd() {
     AppendResult result = FileAppendLocked(kAdDatabase, record);
     DoorPrint("", 0, 1, 10);
     if (result != kAppendDone) {
-        DoorPrint(FailureText(result), 1, 1, 12);
+        DoorPrint("Sorry @FIRST@, the ad database could not be " + FailureText(result) + ".", 1, 1,
+                  12);
+        // After a failed close the record is written and synced; otherwise nothing is.
+        DoorPrint(result == kAppendCloseFailed
+                      ? "Your ad was written; it is still in the editor."
+                      : "Your ad was not saved; it is still in the editor.",
+                  0, 1, 12);
         return false;
     }
     DoorPrint("Saved - Added To Database, Thanks For Posting!", 0, 0, 10);

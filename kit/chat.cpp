@@ -12,8 +12,7 @@ void StartChat(InputRun& run) {
     LineFeeds(3);
     DoorPrint("Sysop started chat at " + ClockHoursMinutes(), 0, 1, 15);
     LineFeeds(1);
-    const std::string greeting =
-        "Hello, " + door.userName + ". This is " + door.sysopName + ". ";
+    const std::string greeting = "Hello, " + door.userName + ". This is " + door.sysopName + ". ";
     DoorPrint(greeting, 0, 0, 10);
     run.savedText = door.inputText;
     door.inputText = greeting;

@@ -2,6 +2,8 @@
 // turn until a line is finished or a hot key pressed, with the keyboard time-out, the time
 // checks, the status line, the sysop's keys and the chat. Between passes the door sleeps in
 // WaitForEvent until a key may be there or the next thing is due.
+#include "kit/input.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,6 @@
 #include "kit/close_door.h"
 #include "kit/console.h"
 #include "kit/door_state.h"
-#include "kit/input.h"
 #include "kit/input_run.h"
 #include "kit/output.h"
 #include "kit/status_line.h"
@@ -136,8 +137,7 @@ InputEnd ReadAnswer(InputRun& run) {
             FinishInput();
             return InputEnd::Finished;
         }
-        if (run.maxLength > 0 && static_cast<int>(door.inputText.size()) >= run.maxLength)
-            continue;
+        if (run.maxLength > 0 && static_cast<int>(door.inputText.size()) >= run.maxLength) continue;
         door.inputText += key;
         if (run.chatRunning) {
             std::string sequence;

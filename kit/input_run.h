@@ -5,11 +5,11 @@
 #include <string>
 
 struct InputRun {
-    int maxLength = 0;       // -1 hot key, n > 0 a limit, else none
-    int64_t deadline = 0;    // keyboard deadline, whole seconds of the door's clock
+    int maxLength = 0;     // -1 hot key, n > 0 a limit, else none
+    int64_t deadline = 0;  // keyboard deadline, whole seconds of the door's clock
     bool chatRunning = false;
     bool wrapPending = false;  // a chat key was echoed: look at the column once
-    int64_t chatStart = 0;   // whole seconds of the door's clock
+    int64_t chatStart = 0;     // whole seconds of the door's clock
     std::string savedText;
     int savedMaxLength = 0;
     std::string savedAllowedKeys;

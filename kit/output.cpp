@@ -1,6 +1,8 @@
 // The output engine: DoorPrint and WriteCoded, which turn colour codes and macro words into
 // ANSI sequences for the caller and attributes for the local window, and the screen helpers
 // around them (clear, line feeds, bell, erasing the line).
+#include "kit/output.h"
+
 #include <algorithm>
 #include <string>
 
@@ -8,7 +10,6 @@
 #include "kit/caller_line.h"
 #include "kit/door_state.h"
 #include "kit/macro.h"
-#include "kit/output.h"
 #include "kit/status_line.h"
 #include "kit/time_limit.h"
 #include "platform/terminal_view.h"

@@ -4,6 +4,7 @@
 // keeps counting up.
 #include "kit/time_limit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/close_door.h"
@@ -26,7 +27,8 @@ void Warn(int minutes, const char* text) {
 }  // namespace
 
 int MinutesLeft() {
-    return static_cast<int>(std::floor(door.logoffMinute - static_cast<double>(ClockWholeMinutes())));
+    return static_cast<int>(
+        std::floor(door.logoffMinute - static_cast<double>(ClockWholeMinutes())));
 }
 
 void TimeWarnings(int minutesLeft) {
@@ -43,9 +45,8 @@ void TimeWarnings(int minutesLeft) {
 }
 
 void AddChatTime(int64_t chatStart) {
-    int64_t now = ClockWholeSeconds();
-    if (chatStart > now) now += 86400;
-    const int64_t minutes = (now - chatStart) / 60;
+    // The door's clock runs on past midnight, so a chat over midnight needs no correction.
+    const int64_t minutes = std::max<int64_t>(ClockWholeSeconds() - chatStart, 0) / 60;
     door.logoffMinute += static_cast<Number>(minutes);
     door.timeAdjustment += static_cast<Number>(minutes);
 }

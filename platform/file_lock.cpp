@@ -13,7 +13,11 @@
 namespace {
 
 std::atomic<int> shareRetries{3};
-constexpr long kRetryIntervalNs = 100L * 1000 * 1000;
+// Each further try stands for this long a wait; within it the lock is tried again every
+// 10-20 ms, so that a peer's short append never makes a save fail and peers do not retry in
+// step with one another.
+constexpr long kTryBudgetMs = 200;
+constexpr long kPollMs = 10;
 
 // Sets or clears a write lock from offset 0 to the end of all possible data, without waiting.
 bool SetWholeFileLock(int fd, short type) {
@@ -25,14 +29,24 @@ bool SetWholeFileLock(int fd, short type) {
     return fcntl(fd, F_SETLK, &lock) == 0;
 }
 
-// Takes the lock once, then retries at short intervals while another process holds it.
+double NowMs() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// Takes the lock, trying again at short intervals while another process holds it, for as long
+// as the further tries allow.
 bool LockWithRetries(int fd) {
-    for (int attempt = 0;; ++attempt) {
+    const double deadline = NowMs() + kTryBudgetMs * shareRetries.load();
+    unsigned jitter = static_cast<unsigned>(getpid()) * 2654435761u;
+    for (;;) {
         if (SetWholeFileLock(fd, F_WRLCK)) return true;
-        if ((errno != EACCES && errno != EAGAIN && errno != EINTR) ||
-            attempt >= shareRetries.load())
-            return false;
-        struct timespec pause = {0, kRetryIntervalNs};
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return false;
+        if (NowMs() >= deadline) return false;
+        jitter = jitter * 1103515245u + 12345u;
+        long pauseMs = kPollMs + static_cast<long>((jitter >> 16) % kPollMs);
+        struct timespec pause = {0, pauseMs * 1000L * 1000L};
         nanosleep(&pause, nullptr);
     }
 }

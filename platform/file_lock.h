@@ -20,7 +20,8 @@ enum AppendResult {
 // the file back to its old length.
 AppendResult FileAppendLocked(const std::string& name, std::string_view bytes);
 
-// How many further tries a lock conflict gets, at short intervals (default 3).
+// How many further tries a lock conflict gets (default 3); each stands for 200 ms of trying
+// again at short intervals.
 void FileSetShareRetries(int retries);
 int FileShareRetries();
 

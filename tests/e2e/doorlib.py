@@ -240,7 +240,7 @@ class Door:
 
     def wait_prompt(self, prompt, timeout=15):
         """Waits until the prompt, with nothing typed behind it, is the last text shown."""
-        return self.wait_until(lambda rows: self.last_row() == prompt.rstrip(),
+        return self.wait_until(lambda rows: self.last_row().strip() == prompt.strip(),
                                "prompt %r" % prompt, timeout)
 
     def wait_exit(self, timeout=30):

@@ -1,11 +1,12 @@
 // Display files: the graphics variant, More prompts every 24 lines, stop keys from either side,
 // the missing-file message and an empty file.
+#include "kit/display_file.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "engine_fixture.h"
-#include "kit/display_file.h"
 
 namespace engine_test {
 namespace {
@@ -72,10 +73,9 @@ TEST_F(DisplayFileTest, MorePromptAfterEvery24Lines) {
         int prompts;
         int lastLine;
     } cases[] = {
-        {"\r", 2, 60},  // Enter continues
-        {"y", 2, 60},
-        {"q", 2, 60},  // any other key continues too
-        {"c", 1, 60},  // continuous: no further prompts
+        {"\r", 2, 60},                // Enter continues
+        {"y", 2, 60},  {"q", 2, 60},  // any other key continues too
+        {"c", 1, 60},                 // continuous: no further prompts
         {"n", 1, 24},
     };
     for (const auto& c : cases) {
@@ -132,8 +132,7 @@ TEST_F(DisplayFileTest, MissingFileMessage) {
     ConnectCaller();
     std::string name = dir_ + "/NOSUCH";
     ShowFile(name, 1, 1, 0);
-    EXPECT_EQ(CallerReceives(),
-              "\x1b[1;31;40mFile not found - Please report to sysop!\a\r\n");
+    EXPECT_EQ(CallerReceives(), "\x1b[1;31;40mFile not found - Please report to sysop!\a\r\n");
     EXPECT_EQ(AttributeAt(1, 1), 0x0C);
 }
 

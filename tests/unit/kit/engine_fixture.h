@@ -9,13 +9,13 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-#include <mutex>
-#include <atomic>
 
 #include "device/serial.h"
 #include "device/window.h"
@@ -96,29 +96,47 @@ protected:
     }
 
     void TearDown() override {
-        if (master_ != -1) {
+        if (master_ == -2) {  // the caller hung up: this line is finished
             int error = 0;
             ComClose(1, error);
             ComReleaseSlot(1, error);
-            if (master_ >= 0) close(master_);
             close(slave_);
-            master_ = -1;
+            master_ = slave_ = -1;
         }
         ClockUseSystemTime();
     }
 
-    // Connects a caller on a fresh pseudo-terminal; graphics 0 plain, 1 ANSI.
+    // Connects a caller; graphics 0 plain, 1 ANSI. One pseudo-terminal serves every test of
+    // the process (opening a fresh one per test would mostly test the driver's reopening).
     void ConnectCaller(int graphics = 1) {
-        char name[256];
-        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-        setenv("TOLVANES_COM1", name, 1);
-        int error = 0;
-        ComOpen(1, 19200, 0, 1, 8, error);
-        ASSERT_EQ(error, 0);
+        const char* bound = getenv("TOLVANES_COM1");
+        int speed = 0, parity = 0, stopBits = 0, dataBits = 0, error = 0;
+        ComGetLineSettings(1, speed, parity, stopBits, dataBits, error);
+        if (master_ >= 0 && (error != 0 || !bound || lineName_ != bound)) {
+            // Another test took port 1 meanwhile.
+            ComClose(1, error);
+            ComReleaseSlot(1, error);
+            close(master_);
+            close(slave_);
+            master_ = slave_ = -1;
+        }
+        if (master_ < 0) {
+            char name[256];
+            ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+            fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+            setenv("TOLVANES_COM1", name, 1);
+            lineName_ = name;
+            ComClose(1, error);
+            ComReleaseSlot(1, error);
+            ComOpen(1, 19200, 0, 1, 8, error);
+            ASSERT_EQ(error, 0);
+        }
         door.baudRate = 19200;
         door.comPort = 1;
         door.graphicsMode = graphics;
+        CallerReceives();  // whatever an earlier test left on the line
+        while (!ComRead(1, kComReadMax, error).empty()) {
+        }
     }
 
     // Everything the caller has received since the last call.
@@ -186,8 +204,9 @@ protected:
         master_ = -2;
     }
 
-    int master_ = -1;
-    int slave_ = -1;
+    static inline int master_ = -1;
+    static inline int slave_ = -1;
+    static inline std::string lineName_;
 };
 
 // A caller at the other end of the line: reads everything the door sends and, each time the

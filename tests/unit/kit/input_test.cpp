@@ -1,7 +1,8 @@
 // DoorInput driven by scripted keys from the caller and the sysop, InputField, DoorPause and
 // the keyboard time-out.
-#include "engine_fixture.h"
 #include "kit/input.h"
+
+#include "engine_fixture.h"
 #include "kit/output.h"
 
 namespace engine_test {
@@ -32,8 +33,7 @@ TEST_F(InputTest, ScriptedKeySequences) {
         {"max length then back-space", "", 2, 1, "", 0, "abc\bc\r", "ac", "ab\b \bc\r\n"},
         {"back-space on empty line sends nothing", "", 0, 1, "", 0, "\b\bq\r", "q", "q\r\n"},
         {"filter drops tab, ESC and high keys", "", 0, 1, "", 0, "a\tb\x1b\xe9\r", "ab", "ab\r\n"},
-        {"no filter keeps tab and ESC", "", 0, 0, "", 0, "a\tb\x1b\r", "a\tb\x1b",
-         "a\tb\x1b\r\n"},
+        {"no filter keeps tab and ESC", "", 0, 0, "", 0, "a\tb\x1b\r", "a\tb\x1b", "a\tb\x1b\r\n"},
         {"echo mask", "", 0, 1, "*", 0, "abc\r", "abc", "***\r\n"},
         {"suppressed new line", "", 0, 1, "", 1, "ok\r", "ok", "ok"},
         {"empty line", "", 0, 1, "", 0, "\r", "", "\r\n"},

@@ -1,8 +1,9 @@
 // The kit command dispatcher: every command word, its prefix rule, and unknown words.
+#include "kit/kit_command.h"
+
 #include <fstream>
 
 #include "engine_fixture.h"
-#include "kit/kit_command.h"
 
 namespace engine_test {
 namespace {

@@ -1,7 +1,8 @@
 // Macro words: values in the door's number format, fixed fields at full width, proper-cased
 // first names, and the action words in the middle of a text.
-#include "engine_fixture.h"
 #include "kit/macro.h"
+
+#include "engine_fixture.h"
 #include "kit/output.h"
 
 namespace engine_test {
@@ -47,8 +48,8 @@ TEST_F(MacroTest, ValuesOfTheCallerRecord) {
 }
 
 TEST_F(MacroTest, FirstNameInProperCaseLeavesTheNameCommand) {
-    for (auto [stored, shown] : {std::pair{"JOHN", "John"}, {"O'BRIEN", "O'Brien"},
-                                 {"MARY-ANN", "Mary-ann"}}) {
+    for (auto [stored, shown] :
+         {std::pair{"JOHN", "John"}, {"O'BRIEN", "O'Brien"}, {"MARY-ANN", "Mary-ann"}}) {
         door.firstName = stored;
         EXPECT_EQ(ExpandMacro("@FIRST@"), shown);
     }

@@ -1,6 +1,7 @@
 // What the caller receives and what the local window shows for the door's texts.
-#include "engine_fixture.h"
 #include "kit/output.h"
+
+#include "engine_fixture.h"
 
 namespace engine_test {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(OutputTest, AtSignsAndUnknownWordsVanish) {
         {"one @ two", "one two"},  // a lone at-sign takes the space after it
         {"a@b", "a"},
         {"say @NOSUCH@ now", "say  now"},
-        {"@first@x", "x"},         // macro words are upper case only
+        {"@first@x", "x"},  // macro words are upper case only
         {"end@", "end"},
     };
     for (const CodedCase& c : cases) {
@@ -69,8 +70,7 @@ TEST_F(OutputTest, OneLetterCodesAndShortCodes) {
     EXPECT_EQ(door.currentBackground, 1);
 
     WriteCoded("@XB1x@XzQy@X");  // B is 11 (not mapped), z counts as 0; a bare @X is black on black
-    EXPECT_EQ(CallerReceives(),
-              kEsc + "[0;34;21mx" + kEsc + "[0;30;40my" + kEsc + "[0;30;40m");
+    EXPECT_EQ(CallerReceives(), kEsc + "[0;34;21mx" + kEsc + "[0;30;40my" + kEsc + "[0;30;40m");
     EXPECT_EQ(door.currentForeground, 0);
     EXPECT_EQ(door.currentBackground, 0);
 }
@@ -89,8 +89,8 @@ TEST_F(OutputTest, BackgroundOfAColourCodePersists) {
     ConnectCaller();
     DoorPrint("@X1FHello", 0, 0, 11);
     DoorPrint("next", 0, 0, 14);
-    EXPECT_EQ(CallerReceives(), kEsc + "[1;36;40m" + kEsc + "[1;37;44mHello" + kEsc +
-                                    "[1;33;44mnext");
+    EXPECT_EQ(CallerReceives(),
+              kEsc + "[1;36;40m" + kEsc + "[1;37;44mHello" + kEsc + "[1;33;44mnext");
     EXPECT_EQ(AttributeAt(1, 6), 0x1E);
 }
 
@@ -135,13 +135,19 @@ TEST_F(OutputTest, EraseLineBacksOverTheLineOnBothScreens) {
 }
 
 TEST_F(OutputTest, LocalModeSendsNothingAndNeverChecksTheCarrier) {
-    ConnectCaller();
-    door.baudRate = 1;
-    CallerHangsUp();  // a dead line would end a remote door
-    DoorPrint("@X1Flocal", 1, 1, 14);
-    ClearScreen();
-    DoorPrint("still here", 0, 0, 10);
-    EXPECT_EQ(ScreenRow(1), "still here");
+    EXPECT_EXIT(
+        {
+            ConnectCaller();
+            door.baudRate = 1;
+            CallerHangsUp();  // a dead line would end a remote door
+            usleep(300000);
+            DoorPrint("@X1Flocal", 1, 1, 14);
+            ClearScreen();
+            DoorPrint("still here", 0, 0, 10);
+            fprintf(stderr, "%s\n", ScreenRow(1).c_str());
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "still here");
 }
 
 TEST_F(OutputTest, NothingReachesThePortInLocalMode) {

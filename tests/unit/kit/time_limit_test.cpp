@@ -1,8 +1,9 @@
 // The caller's time: warnings once each, time up, chat minutes given back, and midnight.
+#include "kit/time_limit.h"
+
 #include "engine_fixture.h"
 #include "kit/input.h"
 #include "kit/output.h"
-#include "kit/time_limit.h"
 
 namespace engine_test {
 namespace {
