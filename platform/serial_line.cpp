@@ -36,6 +36,7 @@ struct Line {
     std::atomic<bool> ctsFlow{false};
     std::atomic<bool> hungUp{false};
     bool hasLines = false;
+    unsigned generation = 0;  // changes whenever the device or its state changes
     int64_t nextSampleMs = 0;
     int lastInputs = 0;
     SerialSavedState saved;
@@ -163,6 +164,7 @@ void Serve() {
     for (;;) {
         pollfd fds[1 + kSerialLines];
         int owner[1 + kSerialLines];
+        unsigned generation[1 + kSerialLines];
         int count = 0;
         fds[count++] = {controlFd, POLLIN, 0};
         int timeout = -1;
@@ -176,6 +178,7 @@ void Serve() {
                 short events = POLLIN;
                 if (l.tx.Used() > 0 && MayTransmit(l)) events |= POLLOUT;
                 owner[count] = i;
+                generation[count] = l.generation;
                 fds[count++] = {l.fd.load(), events, 0};
                 if (l.hasLines) {
                     int due = static_cast<int>(l.nextSampleMs - now);
@@ -196,10 +199,13 @@ void Serve() {
         if (shutDown.load()) break;
         for (int k = 1; k < count; ++k) {
             Line& l = lines[owner[k]];
-            if (!Served(l) || l.fd.load() != fds[k].fd) continue;
+            // A line opened, closed or given another device while poll() ran is looked at
+            // afresh on the next pass: what poll() saw may be another file's.
+            if (!Served(l) || l.generation != generation[k]) continue;
             short revents = fds[k].revents;
+            if (revents & POLLNVAL) continue;
             if (revents & POLLIN) wake |= Receive(l);
-            if (!l.hungUp.load() && (revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            if (!l.hungUp.load() && (revents & (POLLHUP | POLLERR))) {
                 HangUp(l);
                 wake = true;
             }
@@ -250,6 +256,7 @@ bool SerialLineAttach(int line, const char* path) {
     if (fd < 0) return false;
     std::lock_guard<std::mutex> guard(serviceLock);
     lines[line].fd.store(fd);
+    ++lines[line].generation;
     return true;
 }
 
@@ -259,6 +266,7 @@ void SerialLineDetach(int line) {
     Line& l = lines[line];
     if (l.open.load()) return;
     SerialDeviceClose(l.fd.exchange(-1));
+    ++l.generation;
     Signal(controlFd);
 }
 
@@ -292,6 +300,7 @@ bool SerialLineOpen(int line, const SerialLineSettings& settings) {
         l.modemStatus.store(hung ? kNoLinesStatus & ~kLineDcd : kNoLinesStatus);
     }
     l.open.store(true);
+    ++l.generation;
     Signal(controlFd);
     return true;
 }
@@ -302,6 +311,7 @@ void SerialLineClose(int line) {
     Line& l = lines[line];
     if (!l.open.load()) return;
     l.open.store(false);
+    ++l.generation;
     SerialDeviceRestore(l.fd.load(), l.saved);
     l.rx.Clear();
     l.tx.Clear();
@@ -361,6 +371,7 @@ void SerialLineSuspend(int line, bool suspended) {
     std::lock_guard<std::mutex> guard(serviceLock);
     Line& l = lines[line];
     l.suspended.store(suspended);
+    ++l.generation;
     if (!suspended && l.hasLines) l.nextSampleMs = 0;  // sample again at once
     Signal(controlFd);
 }
