@@ -29,7 +29,7 @@ LIGHT_RED, YELLOW = 12, 14
 def test_startup_failures_end_with_their_message_and_exit_code_0(args, config, lines):
     with Door(config=config) as door:
         door.start(args)
-        assert door.wait_exit() == 0
+        assert door.wait_exit() == 0, open(door.path("stderr")).read()
         screen = door.wait_for(lines[0][0])
         rows = door.rows_from(lines[0][0], len(lines))
         assert rows == [text for text, _ in lines], screen
@@ -248,3 +248,20 @@ def test_headless_start_up_failures_go_to_standard_error():
             assert run.returncode == 0
             assert run.stderr.decode().splitlines() == lines, args
         assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
+
+
+def test_terminated_door_leaves_no_marker_and_puts_the_terminal_back():
+    import signal
+    with Door(speed=1) as door:
+        door.start()
+        door.login()
+        assert os.path.exists(door.path("DORINUSE.LCK"))
+        os.kill(door.door_pid(), signal.SIGTERM)
+        assert door.wait_exit() == 0
+        assert not os.path.exists(door.path("DORINUSE.LCK"))
+        # The terminal is back in its normal mode: the shell's line discipline echoes again.
+        door.tmux("send-keys", "-t", "door", "-l", "echoed")
+        deadline = time.time() + 5
+        while "echoed" not in door.tmux("capture-pane", "-p", "-t", "door").stdout:
+            assert time.time() < deadline, "typed text not echoed"
+            time.sleep(0.05)
