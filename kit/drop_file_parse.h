@@ -11,10 +11,15 @@
 
 constexpr size_t kPcbRecordSize = 128;
 
+// PCBOARD.SYS of version 14: the 128-byte record.
 void ParsePcbSys14(std::string_view bytes);
+// PCBOARD.SYS of version 12; the port comes from dropFileKind ("PCB121" COM1, "PCB122" COM2).
 void ParsePcbSys12(std::string_view bytes);
+// DOOR.SYS: 31 lines.
 void ParseDoorSys(std::string_view bytes);
+// CALLINFO.BBS: 29 lines.
 void ParseCallInfo(std::string_view bytes);
+// DORINFOx.DEF: 12 lines.
 void ParseDorInfo(std::string_view bytes);
 
 // The number formed by the digits of text from index `at` on ("COM12:" at 3 gives 12); 0 when

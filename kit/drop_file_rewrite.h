@@ -6,10 +6,15 @@
 #include <string>
 #include <string_view>
 
+// PCBOARD.SYS 14: flags, sysop flag, password, credit minutes and the carried number.
 std::string RewritePcbSys14(std::string_view old);
+// PCBOARD.SYS 12: flags, sysop flag and the seconds left.
 std::string RewritePcbSys12(std::string_view old, int minutesLeft);
+// DOOR.SYS: 31 lines; the file's lines after the 31st are not kept.
 std::string RewriteDoorSys(std::string_view old, int minutesLeft);
+// CALLINFO.BBS: lines 1-28 from the visit, line 11 and lines 29 on as the file had them.
 std::string RewriteCallInfo(std::string_view old, int minutesLeft);
+// DORINFOx.DEF: 12 lines.
 std::string RewriteDorInfo(std::string_view old, int minutesLeft);
 
 // The two-character flag text of PCBOARD.SYS: "-1" on, "0 " off.

@@ -22,8 +22,9 @@
 
 namespace {
 
-// Longest sleep in remote mode, so that a hang-up is noticed at once.
-constexpr int kRemoteCheckMs = 100;
+// Longest sleep in remote mode. The serial driver wakes the wait when the caller's keys or a
+// carrier change arrive; this only bounds a wake-up that never comes.
+constexpr int kRemoteCheckMs = 1000;
 // Sleep while the keyboard holds bytes that may still become a key (a lone ESC).
 constexpr int kKeyDecodeMs = 20;
 constexpr char kEnter = 13;
@@ -173,6 +174,9 @@ void DoorInput(std::string_view prompt, int lineFeeds, int maxLength, int colour
 
 void InputField(std::string_view prompt, int maxLength, int rulerColour, int promptColour) {
     door.tabColumn = static_cast<int>(prompt.size());
-    DoorPrint("(" + std::string(std::max(maxLength, 0), '-') + ")", 0, 1, rulerColour);
+    std::string ruler(std::max(maxLength, 0) + 2, '-');
+    ruler.front() = '(';
+    ruler.back() = ')';
+    DoorPrint(ruler, 0, 1, rulerColour);
     DoorInput(prompt, 0, maxLength, promptColour);
 }

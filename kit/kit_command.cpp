@@ -60,7 +60,7 @@ void KitCommand() {
     } else if (prefix == "PRES") {
         PressAnyKey();
     } else if (prefix == "EXIS") {
-        door.commandResult = FileExists(argument) ? "Y" : "N";
+        door.commandResult.assign(1, FileExists(argument) ? 'Y' : 'N');
     } else if (prefix == "NAME") {
         door.commandResult = ProperCase(argument);
     } else if (prefix == "CODE") {

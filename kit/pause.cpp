@@ -12,8 +12,9 @@
 
 namespace {
 
-// Longest sleep of a remote pause between two carrier checks.
-constexpr int kCarrierCheckMs = 100;
+// Longest sleep of a remote pause between two carrier checks (the serial driver also wakes the
+// wait when the carrier changes).
+constexpr int kCarrierCheckMs = 1000;
 
 }  // namespace
 

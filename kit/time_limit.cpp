@@ -18,7 +18,7 @@ constexpr int kTimeUp = 99;
 
 // One warning: a new line, then the text in light red with a bell.
 void Warn(int minutes, const char* text) {
-    door.timeCheckArmed = "N";
+    door.timeCheckArmed.assign(1, 'N');
     LineFeeds(1);
     DoorPrint(text, 1, 1, 12);
     door.lastTimeWarning = minutes;
@@ -37,7 +37,7 @@ void TimeWarnings(int minutesLeft) {
     if (door.lastTimeWarning != 1 && minutesLeft == 1) Warn(1, "You have 1 minute remaining.");
     if (door.lastTimeWarning != kTimeUp && minutesLeft <= 0) {
         LineFeeds(2);
-        door.timeCheckArmed = "N";
+        door.timeCheckArmed.assign(1, 'N');
         door.lastTimeWarning = kTimeUp;
         DoorPrint("Sorry, but your time is up!", 1, 1, 12);
         CloseDoor();

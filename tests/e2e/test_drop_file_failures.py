@@ -13,7 +13,7 @@ import pytest
 from dropfile_samples import callinfo, door_sys, pcboard14
 from remote_caller import Caller
 
-BIN = os.environ.get("TOLVANES_BIN", "tolvanes")
+BIN = os.path.abspath(os.environ.get("TOLVANES_BIN", "tolvanes"))
 
 
 def crlf(lines):

@@ -39,6 +39,8 @@ class Visit:
     def __init__(self, kind):
         self.kind = kind
         self.drop_name, contents, self.items, self.first_name = KINDS[kind]
+        self.full_name = {"John": "JOHN SMITH", "Mary": "MARY JONES", "Jane": "JANE DOE"}[
+            self.first_name]
         self.caller = Caller()
         self.door = Door(config=None, files={
             "WELCOME": ["Welcome, plain-text caller!"],
@@ -134,6 +136,7 @@ def test_caller_saves_an_ad_and_quits_back_to_the_board(visit):
     with open(v.door.path("TOLVANES.DAT"), "rb") as f:
         database = f.read().decode("latin-1")
     assert AD_LINE in database
+    assert v.full_name in database
 
     v.caller.send("Q")
     v.caller.wait_for("Closing Door")
