@@ -265,3 +265,19 @@ def test_terminated_door_leaves_no_marker_and_puts_the_terminal_back():
         while "echoed" not in door.tmux("capture-pane", "-p", "-t", "door").stdout:
             assert time.time() < deadline, "typed text not echoed"
             time.sleep(0.05)
+
+
+def test_marker_that_cannot_be_made_ends_the_visit_with_a_message():
+    with Door() as door:
+        door.start(user=65534 if os.getuid() == 0 else None)
+        os.chmod(door.dir, 0o555)  # read-only door directory, once the door is started
+        try:
+            door.login(welcome=False)
+            assert door.wait_exit() == 0
+        finally:
+            os.chmod(door.dir, 0o777)
+        text = "Sorry, but Tolvane's cannot create its in-use file DORINUSE.LCK."
+        assert door.screen()[0:3] == [text, "Closing Door . . . Click!",
+                                      "Returning you to The Test Board . . . Please wait . . ."]
+        assert door.colours_of(text) == {LIGHT_RED}
+        assert not os.path.exists(door.path("DORINUSE.LCK"))
