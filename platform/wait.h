@@ -18,3 +18,8 @@ void WaitSetBeforeBlock(void (*hook)());
 // for a source only). Under the test clock it does not sleep: when nothing is ready it
 // advances the test clock by the time-out and returns. Returns true when a source was ready.
 bool WaitForEvent(int timeoutMs);
+
+// The same for a wait inside streaming output (room in the transmit queue): the before-block
+// hook does not run, so the local view keeps its streaming pace instead of drawing at every
+// wait.
+bool WaitForEventWhileStreaming(int timeoutMs);
