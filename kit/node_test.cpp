@@ -4,6 +4,7 @@
 
 #include "kit/close_door.h"
 #include "kit/door_state.h"
+#include "kit/end_request.h"
 #include "kit/output.h"
 #include "platform/file_lock.h"
 
@@ -14,6 +15,7 @@ void CheckNodeInUse() {
     switch (FileCreateExclusive(door.inUseFileName, marker)) {
         case kCreateDone:
             door.inUseFileMade = 1;
+            RemoveMarkerOnHardStop();
             return;
         case kCreateExists:
             DoorPrint("Sorry, but " + door.programName + " is in use by the other node.", 0, 1, 12);
