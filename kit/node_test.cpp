@@ -4,7 +4,6 @@
 
 #include "kit/close_door.h"
 #include "kit/door_state.h"
-#include "kit/end_request.h"
 #include "kit/output.h"
 #include "platform/file_lock.h"
 
@@ -15,7 +14,8 @@ void CheckNodeInUse() {
     switch (FileCreateExclusive(door.inUseFileName, marker)) {
         case kCreateDone:
             door.inUseFileMade = 1;
-            RemoveMarkerOnHardStop();
+            // Killed before close-down, the door must not lock every node out.
+            FileRemoveAtProgramEnd(door.inUseFileName);
             return;
         case kCreateExists:
             DoorPrint("Sorry, but " + door.programName + " is in use by the other node.", 0, 1, 12);
