@@ -4,7 +4,6 @@
 // program-end hook.)
 #include "kit/end_request.h"
 
-
 #include <string>
 
 #include "kit/close_door.h"
