@@ -1,4 +1,97 @@
-// The database download. (Until the download module lands: nothing happens.)
+// The database download: TOLVANES.DAT is copied to TOLVANES.TXT, compressed into TOLVANES.ZIP,
+// and sent by the sysop's protocol script for the protocol the caller picks. The door speaks no
+// transfer protocol itself and relies on nothing the commands report.
 #include "door/download.h"
 
-void DownloadDatabase() {}
+#include <string>
+#include <string_view>
+
+#include "door/door.h"
+#include "kit/kit.h"
+
+namespace {
+
+struct Protocol {
+    char key;
+    std::string_view menuLine;
+    std::string_view startMessage;
+    std::string_view script;
+    int lineFeeds;
+};
+
+constexpr Protocol kProtocols[] = {
+    {'X', "<X> ---> Xmodem CRC", "Start Your Xmodem CRC Download Now (Ctrl-X) Aborts...",
+     "SXCRC.BAT", 0},
+    {'K', "<K> ---> Xmodem 1K", "Start Your Xmodem 1K Download Now (Ctrl-X) Aborts...", "SX1K.BAT",
+     0},
+    {'Y', "<Y> ---> Ymodem (DSZ)", "Start Your Ymodem Download Now (Ctrl-X) Aborts...", "SYDSZ.BAT",
+     0},
+    {'G', "<G> ---> Ymodem-G (Reliable Connections Only)",
+     "Start Your Ymodem-G Download Now (Ctrl-X) Aborts...", "SYG.BAT", 0},
+    {'Z', "<Z> ---> Zmodem (DSZ)", "Start Your Zmodem Download Now (Ctrl-X) Aborts...", "SZDSZ.BAT",
+     1},
+    {'M', "<M> ---> DSZ MobyTurbo", "Start Your DSZ MobyTurbo Download Now (Ctrl-X) Aborts...",
+     "SDSZM.BAT", 1},
+};
+constexpr std::string_view kNoneLine = "<N> ---> None-Cancel";
+constexpr std::string_view kProtocolKeys = "XxKkYyGgZzMmNn";
+
+constexpr int kGreen = 10, kRed = 12, kYellow = 14, kWhite = 15;
+
+// The protocol of an answer, or null for N and anything not in the table.
+const Protocol* FindProtocol(const std::string& answer) {
+    if (answer.size() != 1) return nullptr;
+    char key = answer[0];
+    if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+    for (const Protocol& p : kProtocols)
+        if (p.key == key) return &p;
+    return nullptr;
+}
+
+void ShowProtocolMenu() {
+    DoorPrint("", 0, 1, kGreen);
+    DoorPrint("Available Protocols:", 0, 1, kGreen);
+    DoorPrint("", 0, 1, kGreen);
+    for (const Protocol& p : kProtocols) DoorPrint(p.menuLine, 0, 1, kYellow);
+    DoorPrint(kNoneLine, 0, 1, kYellow);
+    DoorPrint("", 0, 1, kGreen);
+}
+
+// Asks for a protocol until one of the table or N is given; null for N.
+const Protocol* SelectProtocol() {
+    for (;;) {
+        ShowProtocolMenu();
+        door.allowedKeys = kProtocolKeys;
+        DoorInput("Select Protocol==>", 0, kHotKey, kWhite);
+        door.allowedKeys = door.allKeys;
+        const std::string& answer = door.inputText;
+        if (answer == "N" || answer == "n") return nullptr;
+        if (const Protocol* p = FindProtocol(answer)) return p;
+    }
+}
+
+}  // namespace
+
+void DownloadDatabase() {
+    if (door.baudRate == 1) return;
+    if (!FileExists("TOLVANES.DAT")) {
+        ClearScreen();
+        DoorPrint("Sorry @FIRST@, no database exist to send you!", 1, 0, kRed);
+        DoorPause(5);
+        return;
+    }
+    DoorPrint("", 0, 1, kGreen);
+    DoorPrint("Compressing TOLVANES.ZIP Please Wait...", 0, 0, kGreen);
+    RunExternal("COPY TOLVANES.DAT TOLVANES.TXT");
+    RunExternal("PKZIP -A TOLVANES.ZIP TOLVANES.TXT >TOLVANES.TMP");
+    DoorPrint("", 0, 1, kGreen);
+
+    const Protocol* protocol = SelectProtocol();
+    if (!protocol) return;
+
+    DoorPrint("", 0, 1, kGreen);
+    DoorPrint("Ready To Send TOLVANES.ZIP.", 0, 1, kGreen);
+    DoorPrint(protocol->startMessage, 0, protocol->lineFeeds, kGreen);
+    RunExternal(std::string(protocol->script) + " " + protocolPort + " " + protocolSpeed);
+    DoorPause(5);
+}

@@ -1,4 +1,5 @@
-// The local console: the local key poll, external commands and the sysop's shell.
+// The local console: the local key poll, the screen-save file, external commands and the
+// sysop's shell.
 #pragma once
 
 #include <string>
@@ -11,3 +12,11 @@ int LocalKeyPressed(std::string& key);
 void RunExternal(std::string_view command);
 // The sysop's interactive shell (F5), the caller told to wait.
 void SysopShell();
+
+// The screen-save file: a 7-byte header (0FDh, then segment, offset and length as
+// little-endian words) followed by the 4,000 bytes of the text screen.
+constexpr const char* kScreenSaveFile = "WP40.BSV";
+// Writes the text screen to the screen-save file (replacing one left behind); true on success.
+bool SaveLocalScreen();
+// Copies the screen-save file back into the text screen, then deletes it; true when copied.
+bool RestoreLocalScreen();

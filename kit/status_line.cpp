@@ -1,4 +1,129 @@
-// The status line. (Drawn in full by the console module once it lands; until then nothing.)
+// The status line: rows 24 and 25 of the local screen (the status window, handle 2), drawn
+// from DoorState. Columns here are 1-based screen columns. Nothing is written past column 79,
+// so that the window never wraps or scrolls.
 #include "kit/status_line.h"
 
-void DrawStatusLine() {}
+#include <string>
+#include <string_view>
+
+#include "device/window.h"
+#include "kit/door_state.h"
+#include "kit/number_format.h"
+#include "kit/output.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int kStatusWindow = 2;
+constexpr int kWorkWindow = 1;
+constexpr int kLastColumn = 79;
+constexpr int kNameWidth = 48;
+
+// Colours of the status line.
+constexpr int kBlack = 0, kBlue = 1, kRed = 4, kGrey = 7, kYellow = 14;
+constexpr int kBlinkingGrey = 23;
+
+int CursorColumn() {
+    int row = 0, column = 0, error = 0;
+    WinGetCursor(kStatusWindow, row, column, error);
+    return column;
+}
+
+// Writes text at the cursor, cut where it would pass column 79.
+void Put(std::string_view text) {
+    int room = kLastColumn + 1 - CursorColumn();
+    if (room <= 0) return;
+    if (static_cast<int>(text.size()) > room) text = text.substr(0, room);
+    PrintLocal(text, 0);
+}
+
+// Writes blanks from the cursor up to the column before `column`.
+void BlanksBefore(int column) {
+    int count = column - CursorColumn();
+    if (count > 0) Put(std::string(count, ' '));
+}
+
+// A number as the door prints it, without its leading blank.
+std::string Digits(Number value) {
+    std::string text = FormatNumber(value);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    return text;
+}
+
+std::string SpeedText() {
+    return door.baudRate == 1 ? "Local" : Digits(static_cast<Number>(door.baudRate));
+}
+
+std::string GraphicsText() {
+    if (door.graphicsMode == 2) return "AVT";
+    if (door.graphicsMode == 1) return "GR";
+    return "NGR";
+}
+
+void DrawRow24() {
+    int error = 0;
+    WinSetCursor(kStatusWindow, 24, 1, error);
+    if (door.fileSharing == 1) {
+        std::string node = Digits(door.nodeNumber);
+        if (node.size() == 1) node += ' ';
+        SetLocalColour(kYellow, kRed);
+        Put(node);
+    } else {
+        SetLocalColour(kBlack, kGrey);
+        Put("  ");
+    }
+    SetLocalColour(kBlack, kGrey);
+    BlanksBefore(3);
+    Put(" (" + SpeedText() + ") " + door.userName);
+    BlanksBefore(40);
+    std::string flags = "(";
+    if (door.printerOn == kFlagOn) flags += 'P';
+    if (door.pageBell == kFlagOn) flags += 'B';
+    if (door.callerAlarm == kFlagOn) flags += 'A';
+    Put(flags + ")");
+    BlanksBefore(46);
+    Put("(" + GraphicsText() + ")");
+    BlanksBefore(62);
+    Put("Timeleft : " + FormatNumber(door.minutesLeft));
+    BlanksBefore(kLastColumn + 1);
+}
+
+void DrawRow25() {
+    int error = 0;
+    WinSetCursor(kStatusWindow, 25, 1, error);
+    SetLocalColour(kBlue, kGrey);
+    Put(" Wickport 4.0B");
+    std::string name = door.programName + " " + door.programVersion;
+    if (name.size() > kNameWidth) name.resize(kNameWidth);
+    SetLocalColour(kBlack, kGrey);
+    Put(std::string((kNameWidth - name.size()) / 2, ' ') + name);
+    BlanksBefore(68);
+    Put(door.doorStartTime);
+    std::string letters;
+    if (door.exitToDos == kFlagOn) letters += 'X';
+    if (door.sysopNext == kFlagOn) letters += 'N';
+    if (letters.empty()) {
+        Put(" ");
+    } else {
+        SetLocalColour(kBlinkingGrey, kBlack);
+        Put(letters);
+        SetLocalColour(kBlack, kGrey);
+    }
+    Put(ClockTimeText().substr(0, 5));
+    BlanksBefore(kLastColumn + 1);
+}
+
+}  // namespace
+
+void DrawStatusLine() {
+    int row = 0, column = 0, error = 0;
+    WinGetCursor(kWorkWindow, row, column, error);
+    WinShowCursor(false);
+    door.currentWindow = kStatusWindow;
+    DrawRow24();
+    DrawRow25();
+    WinShowCursor(true);
+    SetLocalColour(door.inputColour, door.currentBackground);
+    door.currentWindow = kWorkWindow;
+    WinSetCursor(kWorkWindow, row, column, error);
+}

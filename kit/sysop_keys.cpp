@@ -1,4 +1,70 @@
-// The sysop's extended keys. (Until the console module lands, extended keys do nothing.)
+// The sysop's extended keys, read from the local keyboard inside DoorInput: flag toggles shown
+// on the status line, the shell (F5) and the return to the BBS (F8). F10 and ESC (chat) are
+// DoorInput's own steps.
 #include "kit/sysop_keys.h"
 
-void SysopKey(std::string_view, int64_t&) {}
+#include <string>
+
+#include "kit/close_door.h"
+#include "kit/console.h"
+#include "kit/door_state.h"
+#include "kit/output.h"
+#include "kit/status_line.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int kF3 = 61, kF4 = 62, kF5 = 63, kF7 = 65, kF8 = 66, kAltX = 45, kAltN = 49;
+
+// Turns a flag that holds on or off the other way; any other value stays.
+void Toggle(int16_t& flag) {
+    if (flag == kFlagOn)
+        flag = kFlagOff;
+    else if (flag == kFlagOff)
+        flag = kFlagOn;
+}
+
+// Sends the caller back to the BBS as on a normal quit.
+[[noreturn]] void ReturnToBoard() {
+    LineFeeds(3);
+    DoorPrint("Sysop requested you return to " + door.boardName + "...", 1, 1, 12);
+    CloseDoor();
+}
+
+}  // namespace
+
+void SysopKey(std::string_view key, int64_t& deadline) {
+    if (key.size() != 2 || key[0] != '\0') return;
+    switch (static_cast<unsigned char>(key[1])) {
+        case kF3:
+            Toggle(door.printerOn);
+            DrawStatusLine();
+            break;
+        case kF4:
+            Toggle(door.pageBell);
+            DrawStatusLine();
+            break;
+        case kF7:
+            Toggle(door.callerAlarm);
+            DrawStatusLine();
+            break;
+        case kAltX:
+            Toggle(door.exitToDos);
+            door.sysopNext = kFlagOff;
+            DrawStatusLine();
+            break;
+        case kAltN:
+            Toggle(door.sysopNext);
+            door.exitToDos = kFlagOff;
+            DrawStatusLine();
+            break;
+        case kF5:
+            SysopShell();
+            deadline = ClockWholeSeconds() + door.keyboardTimeout;
+            break;
+        case kF8:
+            ReturnToBoard();
+        default:
+            break;
+    }
+}

@@ -64,13 +64,23 @@ TEST(WriteBack, DoorSysOf52LinesComesBackWith31) {
 }
 
 TEST(WriteBack, DoorSysKeepsTheSpeedAsReadWhenThePortRanFaster) {
-    std::string old = DropFixture("door_locked_y.sys");
-    ResetDoorState();
-    ParseDoorSys(old);
-    ASSERT_EQ(door.baudRate, 19200);
-    std::vector<std::string> lines = SplitDropFileLines(RewriteDoorSys(old, 45));
-    EXPECT_EQ(lines[1], " 2400 ");
-    EXPECT_EQ(lines[4], "Y");
+    struct Case {
+        std::string fixture;
+        int32_t portSpeed;
+        std::string line2, line5;
+    };
+    const Case cases[] = {{"door_locked_y.sys", 19200, " 2400 ", "Y"},
+                          {"door_dte_rate.sys", 115200, " 33600 ", "115200"}};
+    for (const Case& c : cases) {
+        std::string old = DropFixture(c.fixture);
+        ResetDoorState();
+        ParseDoorSys(old);
+        EXPECT_EQ(door.baudRate, c.portSpeed) << c.fixture;
+        std::vector<std::string> lines = SplitDropFileLines(RewriteDoorSys(old, 45));
+        ASSERT_EQ(lines.size(), 31u);
+        EXPECT_EQ(lines[1], c.line2) << c.fixture;
+        EXPECT_EQ(lines[4], c.line5) << c.fixture;
+    }
 }
 
 TEST(WriteBack, DoorSysGraphicsLine) {

@@ -1,0 +1,12 @@
+#!/bin/sh
+# SDSZM.BAT port speed: sends TOLVANES.ZIP by Zmodem with 8K blocks, the nearest to MobyTurbo on the serial port numbered port
+# (the device named by TOLVANES_COM<port>, else /dev/ttyS<port-1>). The locked modem speed is
+# not needed: the line keeps the speed it was opened with. Progress goes to standard error,
+# the sysop's screen, never to the caller's line.
+port=$1
+case $port in
+    [1-9] | 1[0-6]) ;;
+    *) echo "SDSZM.BAT: serial port number 1-16 expected, not '$port'" >&2; exit 1 ;;
+esac
+eval "device=\${TOLVANES_COM$port:-/dev/ttyS$((port - 1))}"
+exec sz --try-8k TOLVANES.ZIP <"$device" >"$device"

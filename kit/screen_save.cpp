@@ -1,0 +1,62 @@
+// The screen-save file WP40.BSV: page 0 of the video memory (80 x 25 cells, 4,000 bytes)
+// behind a 7-byte header, written before anything runs outside the door and read back after.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "kit/console.h"
+#include "kit/door_state.h"
+#include "platform/video_memory.h"
+
+namespace {
+
+constexpr uint8_t kMarker = 0xFD;
+constexpr int kHeaderBytes = 7;
+constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;
+
+void PutWord(std::array<uint8_t, kHeaderBytes>& header, int at, uint16_t value) {
+    header[at] = static_cast<uint8_t>(value & 0xFF);
+    header[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint16_t GetWord(const std::vector<uint8_t>& bytes, int at) {
+    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+}  // namespace
+
+bool SaveLocalScreen() {
+    std::array<uint8_t, kHeaderBytes> header{};
+    header[0] = kMarker;
+    PutWord(header, 1, door.videoSegment);
+    PutWord(header, 3, 0);
+    PutWord(header, 5, kScreenBytes);
+    std::ofstream out(kScreenSaveFile, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(header.data()), header.size());
+    out.write(reinterpret_cast<const char*>(VideoMemory()), kScreenBytes);
+    out.close();
+    return static_cast<bool>(out);
+}
+
+bool RestoreLocalScreen() {
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(kScreenSaveFile, std::ios::binary);
+        if (!in) return false;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::remove(kScreenSaveFile);
+    // A file that is not ours, or cut short, leaves the screen as it is.
+    if (bytes.size() < kHeaderBytes || bytes[0] != kMarker) return false;
+    int offset = GetWord(bytes, 3);
+    int length = GetWord(bytes, 5);
+    if (offset + length > kVideoBytes || bytes.size() < static_cast<size_t>(kHeaderBytes + length))
+        return false;
+    std::copy(bytes.begin() + kHeaderBytes, bytes.begin() + kHeaderBytes + length,
+              VideoMemory() + offset);
+    return true;
+}

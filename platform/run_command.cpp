@@ -1,0 +1,121 @@
+// Child programs. The door's SIGINT and SIGQUIT are ignored while a child runs (as system()
+// does), so that Ctrl-C at the local terminal reaches only the child. The child gets a copy of
+// the environment with PATH = working directory : dos/ : PATH, and no descriptor above 2.
+#include "platform/run_command.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+#ifndef TOLVANES_DOS_DIR
+#define TOLVANES_DOS_DIR ""
+#endif
+
+namespace {
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder holding the running program.
+std::string ProgramFolder() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return "";
+    std::string path(buffer, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+std::string WorkingDirectory() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
+}
+
+// The environment for a child, as "NAME=value" texts, with the door's PATH in front.
+std::vector<std::string> ChildEnvironment() {
+    std::string path = WorkingDirectory();
+    std::string dos = DosFolder();
+    if (!dos.empty()) path += ":" + dos;
+    const char* old = std::getenv("PATH");
+    path += ":";
+    path += old ? old : "/usr/local/bin:/usr/bin:/bin";
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
+    env.push_back("PATH=" + path);
+    return env;
+}
+
+// Forks, execs argv with the child environment and waits; everything is built before fork.
+int RunChild(const std::vector<std::string>& args) {
+    std::vector<std::string> env = ChildEnvironment();
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    struct sigaction ignore = {}, oldInt, oldQuit;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGQUIT, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        close_range(3, ~0U, 0);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int result = -1;
+    if (pid > 0) {
+        int status = 0;
+        pid_t done;
+        do {
+            done = waitpid(pid, &status, 0);
+        } while (done < 0 && errno == EINTR);
+        if (done == pid) result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    return result;
+}
+
+}  // namespace
+
+std::string DosFolder() {
+    std::string beside = ProgramFolder() + "/dos";
+    if (IsDirectory(beside)) return beside;
+    std::string source = TOLVANES_DOS_DIR;
+    if (IsDirectory(source)) return source;
+    return "";
+}
+
+int RunCommand(std::string_view command) {
+    return RunChild({"/bin/sh", "-c", std::string(command)});
+}
+
+int RunInteractiveShell() {
+    const char* shell = std::getenv("SHELL");
+    std::string program = shell && *shell == '/' ? shell : "/bin/sh";
+    if (access(program.c_str(), X_OK) != 0) program = "/bin/sh";
+    return RunChild({program, "-i"});
+}

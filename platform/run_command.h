@@ -1,0 +1,14 @@
+// Child programs: a command line through /bin/sh, or the sysop's interactive shell, run on the
+// local terminal and waited for. The door's working directory and then the installed dos/
+// folder come first on the child's PATH, so that COPY, PKZIP and the protocol scripts are found.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Runs `/bin/sh -c command` and waits for it; the exit status, or -1 when it could not start.
+int RunCommand(std::string_view command);
+// Runs $SHELL (else /bin/sh) interactively and waits until it ends; as RunCommand.
+int RunInteractiveShell();
+// The dos/ folder put on the child's PATH ("" when none is found).
+std::string DosFolder();
