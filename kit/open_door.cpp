@@ -12,6 +12,7 @@
 #include "device/window.h"
 #include "kit/door_state.h"
 #include "kit/drop_files.h"
+#include "kit/end_request.h"
 #include "kit/input.h"
 #include "kit/local_login.h"
 #include "platform/clock.h"
@@ -185,6 +186,8 @@ void StartupFailure(const std::vector<StartupLine>& lines) {
 }
 
 void OpenDoor() {
+    // Termination signals end the visit in order from here on.
+    WatchEndRequests();
     // 1-2. The colour text screen and the two local windows.
     door.videoSegment = 0xB800;
     ViewStart();
