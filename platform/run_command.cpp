@@ -58,7 +58,8 @@ std::vector<std::string> ChildEnvironment() {
 }
 
 // Forks, execs argv with the child environment and waits; everything is built before fork.
-int RunChild(const std::vector<std::string>& args) {
+// onTerminal: standard output and error go to the terminal of standard input.
+int RunChild(const std::vector<std::string>& args, bool onTerminal) {
     std::vector<std::string> env = ChildEnvironment();
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -81,6 +82,11 @@ int RunChild(const std::vector<std::string>& args) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        // The interactive shell talks to the local terminal even when the door's output
+        // goes elsewhere.
+        if (onTerminal && isatty(0))
+            for (int fd : {1, 2})
+                if (!isatty(fd)) dup2(0, fd);
         close_range(3, ~0U, 0);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -110,12 +116,12 @@ std::string DosFolder() {
 }
 
 int RunCommand(std::string_view command) {
-    return RunChild({"/bin/sh", "-c", std::string(command)});
+    return RunChild({"/bin/sh", "-c", std::string(command)}, false);
 }
 
 int RunInteractiveShell() {
     const char* shell = std::getenv("SHELL");
     std::string program = shell && *shell == '/' ? shell : "/bin/sh";
     if (access(program.c_str(), X_OK) != 0) program = "/bin/sh";
-    return RunChild({program, "-i"});
+    return RunChild({program, "-i"}, true);
 }
