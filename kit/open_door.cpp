@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device/serial.h"
+#include "device/serial_ports.h"
 #include "device/window.h"
 #include "kit/door_state.h"
 #include "kit/drop_files.h"
@@ -73,6 +74,8 @@ std::string KindFromDropFilePath(const std::string& path) {
     if (EndsWith(path, "DOOR.SYS")) kind = "DOORSYS";
     if (EndsWith(path, "CALLINFO.BBS")) kind = "WILDCAT";
     if (path.find("DORINFO") != std::string::npos) kind = "RBBS";
+    if (EndsWith(UpperCase(path), "DOOR32.SYS"))
+        kind = "DOOR32";  // Linux boards write it in lower case
     return kind;
 }
 
@@ -212,9 +215,10 @@ void OpenDoor() {
     if (!CutItem(items, "PS2", false).empty()) ComUsePs2Ports();
     std::string locked = CutItem(items, "LOCKED:", true);
     door.lockedBaud = locked.empty() ? 0 : LeadingNumber(std::string_view(locked).substr(7));
-    for (const char* kind : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT"})
+    for (const char* kind : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "DOOR32"})
         if (!CutItem(items, kind, false).empty()) door.dropFileKind = kind;
     bool network = !CutItem(items, "NETWORK", false).empty();
+    if (!CutItem(items, "RAWSOCKET", false).empty()) ComUseTelnet(false);  // the board does telnet
 
     // 11. File sharing is always there; conflicts get five further tries until close-down.
     door.fileSharing = 1;
@@ -239,6 +243,8 @@ void OpenDoor() {
         ReadDorInfo(irqItem, addrItem);
     else if (kind == "WILDCAT")
         ReadCallInfo(irqItem, addrItem);
+    else if (kind == "DOOR32")
+        ReadDoor32(irqItem, addrItem);
 
     // 15.
     door.timeAdjustment = 0;

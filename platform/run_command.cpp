@@ -1,6 +1,7 @@
 // Child programs. The door's SIGINT and SIGQUIT are ignored while a child runs (as system()
 // does), so that Ctrl-C at the local terminal reaches only the child. The child gets a copy of
-// the environment with PATH = working directory : dos/ : PATH, and no descriptor above 2.
+// the environment with PATH = working directory : dos/ : PATH, and no descriptor above 2; a
+// command gets an inherited caller's line as its standard input and output.
 #include "platform/run_command.h"
 
 #include <limits.h>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/serial_inherited.h"
 
 extern char** environ;
 
@@ -58,7 +61,11 @@ std::vector<std::string> ChildEnvironment() {
 }
 
 // Forks, execs argv with the child environment and waits; everything is built before fork.
-int RunChild(const std::vector<std::string>& args) {
+// With withCallerLine, a caller's line the board handed over as a descriptor becomes the
+// child's standard input and output.
+int RunChild(const std::vector<std::string>& args, bool withCallerLine) {
+    int callerIn = -1, callerOut = -1;
+    if (withCallerLine && !ChildCallerLine(callerIn, callerOut)) callerIn = callerOut = -1;
     std::vector<std::string> env = ChildEnvironment();
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -81,6 +88,10 @@ int RunChild(const std::vector<std::string>& args) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (callerIn >= 0) {
+            dup2(callerIn, STDIN_FILENO);
+            dup2(callerOut, STDOUT_FILENO);
+        }
         close_range(3, ~0U, 0);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -110,12 +121,12 @@ std::string DosFolder() {
 }
 
 int RunCommand(std::string_view command) {
-    return RunChild({"/bin/sh", "-c", std::string(command)});
+    return RunChild({"/bin/sh", "-c", std::string(command)}, true);
 }
 
 int RunInteractiveShell() {
     const char* shell = std::getenv("SHELL");
     std::string program = shell && *shell == '/' ? shell : "/bin/sh";
     if (access(program.c_str(), X_OK) != 0) program = "/bin/sh";
-    return RunChild({program, "-i"});
+    return RunChild({program, "-i"}, false);
 }
