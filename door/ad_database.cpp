@@ -19,7 +19,7 @@ namespace {
 const std::string kRule(70, '=');
 constexpr const char* kCrLf = "\r\n";
 
-// What the caller is told when the ad could not go into the database (two lines).
+// What could not be done to the database, for the caller's message.
 std::string FailureText(AppendResult result) {
     switch (result) {
         case kAppendOpenFailed:
@@ -63,7 +63,14 @@ bool SaveAd() {
     if (adLines[0].empty()) return false;
     DoorPrint("", 0, 1, 10);
     DoorPrint("Saving Your Ad...Please Wait...", 0, 0, 10);
-    std::string record = BuildAdRecord(ClockDateText(), RecordTimeText(), door.userName);
+    // Date and time of the same day, even when midnight passes between the two readings.
+    std::string date = ClockDateText();
+    std::string time = RecordTimeText();
+    if (ClockDateText() != date) {
+        date = ClockDateText();
+        time = RecordTimeText();
+    }
+    std::string record = BuildAdRecord(date, time, door.userName);
     AppendResult result = FileAppendLocked(kAdDatabase, record);
     DoorPrint("", 0, 1, 10);
     if (result != kAppendDone) {

@@ -29,6 +29,7 @@ bool Begin(CloseStep step) {
 
 void CloseDoor() {
     if (Begin(kRemoveMarker) && door.inUseFileMade == 1) {
+        FileKeepAtProgramEnd();
         FileRemove(door.inUseFileName);
         door.inUseFileMade = 0;
     }

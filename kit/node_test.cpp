@@ -14,6 +14,8 @@ void CheckNodeInUse() {
     switch (FileCreateExclusive(door.inUseFileName, marker)) {
         case kCreateDone:
             door.inUseFileMade = 1;
+            // Killed before close-down, the door must not lock every node out.
+            FileRemoveAtProgramEnd(door.inUseFileName);
             return;
         case kCreateExists:
             DoorPrint("Sorry, but " + door.programName + " is in use by the other node.", 0, 1, 12);

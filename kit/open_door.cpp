@@ -13,6 +13,7 @@
 #include "device/window.h"
 #include "kit/door_state.h"
 #include "kit/drop_files.h"
+#include "kit/end_request.h"
 #include "kit/input.h"
 #include "kit/local_login.h"
 #include "platform/clock.h"
@@ -67,18 +68,6 @@ int32_t LeadingNumber(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
-// The drop-file kind that line 1 of the configuration file names.
-std::string KindFromDropFilePath(const std::string& path) {
-    std::string kind = "PCB14";
-    if (EndsWith(path, "PCBOARD.SYS")) kind = "PCB14";
-    if (EndsWith(path, "DOOR.SYS")) kind = "DOORSYS";
-    if (EndsWith(path, "CALLINFO.BBS")) kind = "WILDCAT";
-    if (path.find("DORINFO") != std::string::npos) kind = "RBBS";
-    if (EndsWith(UpperCase(path), "DOOR32.SYS"))
-        kind = "DOOR32";  // Linux boards write it in lower case
-    return kind;
-}
-
 void DefineLocalWindows() {
     int error = 0;
     WinDefine(1, 0, 1, 1, 23, 80, error);
@@ -126,6 +115,31 @@ void SetEngineStartValues() {
 }
 
 }  // namespace
+
+std::string KindFromDropFilePath(const std::string& path) {
+    std::string kind = "PCB14";
+    if (EndsWith(path, "PCBOARD.SYS")) kind = "PCB14";
+    if (EndsWith(path, "DOOR.SYS")) kind = "DOORSYS";
+    if (EndsWith(path, "CALLINFO.BBS")) kind = "WILDCAT";
+    if (path.find("DORINFO") != std::string::npos) kind = "RBBS";
+    // Linux boards write this one in lower case.
+    if (EndsWith(UpperCase(path), "DOOR32.SYS")) kind = "DOOR32";
+    return kind;
+}
+
+CommandItems ParseCommandItems(std::string& items) {
+    CommandItems found;
+    found.irqItem = CutItem(items, "IRQ=", true);
+    found.addrItem = CutItem(items, "ADDR=&H", true);
+    found.ps2 = !CutItem(items, "PS2", false).empty();
+    std::string locked = CutItem(items, "LOCKED:", true);
+    found.lockedBaud = locked.empty() ? 0 : LeadingNumber(std::string_view(locked).substr(7));
+    for (const char* kind : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "DOOR32"})
+        if (!CutItem(items, kind, false).empty()) found.kind = kind;
+    found.network = !CutItem(items, "NETWORK", false).empty();
+    found.rawSocket = !CutItem(items, "RAWSOCKET", false).empty();
+    return found;
+}
 
 void SetCommandTail(int argc, const char* const* argv) {
     std::string tail;
@@ -176,6 +190,8 @@ void StartupFailure(const std::vector<StartupLine>& lines) {
 }
 
 void OpenDoor() {
+    // Termination signals end the visit in order from here on.
+    WatchEndRequests();
     // 1-2. The colour text screen and the two local windows.
     door.videoSegment = 0xB800;
     ViewStart();
@@ -209,21 +225,18 @@ void OpenDoor() {
     door.dropFileKind = KindFromDropFilePath(door.dropFilePath);
 
     // 10. The command-line items; a later kind wins.
-    std::string& items = door.commandLine;
-    std::string irqItem = CutItem(items, "IRQ=", true);
-    std::string addrItem = CutItem(items, "ADDR=&H", true);
-    if (!CutItem(items, "PS2", false).empty()) ComUsePs2Ports();
-    std::string locked = CutItem(items, "LOCKED:", true);
-    door.lockedBaud = locked.empty() ? 0 : LeadingNumber(std::string_view(locked).substr(7));
-    for (const char* kind : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "DOOR32"})
-        if (!CutItem(items, kind, false).empty()) door.dropFileKind = kind;
-    bool network = !CutItem(items, "NETWORK", false).empty();
-    if (!CutItem(items, "RAWSOCKET", false).empty()) ComUseTelnet(false);  // the board does telnet
+    const CommandItems items = ParseCommandItems(door.commandLine);
+    const std::string& irqItem = items.irqItem;
+    const std::string& addrItem = items.addrItem;
+    if (items.ps2) ComUsePs2Ports();
+    if (items.rawSocket) ComUseTelnet(false);
+    door.lockedBaud = items.lockedBaud;
+    if (!items.kind.empty()) door.dropFileKind = items.kind;
 
     // 11. File sharing is always there; conflicts get five further tries until close-down.
     door.fileSharing = 1;
     FileSetShareRetries(5);
-    if (network) door.fileSharing = 1;
+    if (items.network) door.fileSharing = 1;
 
     // 12-13. Engine start values; the start-up time for CALLINFO.BBS.
     SetEngineStartValues();

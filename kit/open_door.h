@@ -3,6 +3,7 @@
 // log-in. The configuration file stays open so that the door reads its own lines after them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,21 @@ void SetCommandTail(std::string_view tail);
 // How many lines the door's configuration file must hold (at least 4, the default); a shorter
 // file stops start-up before the drop file or the port is touched.
 void SetConfigLinesNeeded(int count);
+
+// The optional items of the command tail, found by substring search in the upper-cased tail
+// after the configuration name; each item found is cut out of the tail before the next search.
+struct CommandItems {
+    std::string irqItem;   // "IRQ=n", up to the next space
+    std::string addrItem;  // "ADDR=&Hhhh", up to the next space
+    bool ps2 = false;
+    int32_t lockedBaud = 0;  // the number after "LOCKED:", 0 without the item
+    std::string kind;        // the last kind item: LOCAL ... WILDCAT, then DOOR32
+    bool network = false;
+    bool rawSocket = false;  // "RAWSOCKET": the board does telnet itself
+};
+CommandItems ParseCommandItems(std::string& items);
+// The drop-file kind that line 1 of the configuration file names (PCB14 by default).
+std::string KindFromDropFilePath(const std::string& path);
 
 // Runs the whole start-up; returns only when the caller is known and the port is open.
 void OpenDoor();

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+
+#include "platform/program_end.h"
 
 namespace {
 
@@ -68,7 +71,32 @@ bool CloseFile(int fd) {
     return close(fd) == 0 || errno == EINTR;
 }
 
+// The file to delete at program end; the hook may run in a signal handler, so it only reads
+// this buffer and calls unlink.
+char endRemoveName[4096];
+std::atomic<bool> endRemoveArmed{false};
+bool endHookRegistered = false;
+
+void RemoveAtEnd() {
+    if (endRemoveArmed.exchange(false)) unlink(endRemoveName);
+}
+
 }  // namespace
+
+void FileRemoveAtProgramEnd(const std::string& name) {
+    if (name.size() >= sizeof endRemoveName) return;
+    endRemoveArmed.store(false);
+    std::memcpy(endRemoveName, name.c_str(), name.size() + 1);
+    endRemoveArmed.store(true);
+    if (!endHookRegistered) {
+        endHookRegistered = true;
+        AtProgramEnd(RemoveAtEnd);
+    }
+}
+
+void FileKeepAtProgramEnd() {
+    endRemoveArmed.store(false);
+}
 
 void FileSetShareRetries(int retries) {
     shareRetries.store(retries < 0 ? 0 : retries);

@@ -36,3 +36,9 @@ CreateResult FileCreateExclusive(const std::string& name, std::string_view conte
 
 // Deletes the file; false when it could not be deleted (already gone, for instance).
 bool FileRemove(const std::string& name);
+
+// Deletes the file at program end if the program has not done so itself (a termination
+// signal, an exit on another path); one file at a time.
+void FileRemoveAtProgramEnd(const std::string& name);
+// Forgets that file again (the program removes it, or it is no longer this program's).
+void FileKeepAtProgramEnd();

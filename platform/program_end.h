@@ -1,8 +1,31 @@
-// Program-end hooks: run once, in reverse order of registration, at normal exit and from the
-// handlers of SIGTERM, SIGHUP, SIGINT and SIGQUIT (which then end the program with exit code 0).
+// Program-end hooks and the termination signals. The hooks run once, in reverse order of
+// registration, at normal exit and on every hard stop.
+//
+// SIGTERM, SIGHUP and SIGINT ask for an orderly end: the first one is recorded and wakes the
+// current or next WaitForEvent, which then runs the request handler once on the main thread
+// (the kit's close-down). Later signals change nothing. Without a handler, or when the program
+// has not ended kHardStopSeconds after the first signal (stuck outside a wait), the hooks run
+// and the program ends with exit code 0. SIGQUIT always stops at once that way. A signal that
+// was ignored when the program started stays ignored (nohup, background jobs). SIGXFSZ is
+// ignored, so that a write past a file-size limit fails instead of killing the program.
 #pragma once
+
+constexpr int kHardStopSeconds = 10;
 
 // Registers a hook (the serial driver's shutdown, the terminal view's restore, ...).
 void AtProgramEnd(void (*hook)());
 // Runs every hook that has not run yet; safe to call more than once.
 void RunProgramEndHooks();
+
+// Sets the handler of orderly-end requests; it is given the signal number and should not
+// return (it ends the program).
+void ProgramEndSetRequestHandler(void (*handler)(int signal));
+// Runs the request handler if a request is waiting and it has not run yet (WaitForEvent calls
+// this after every wake-up).
+void ProgramEndServeRequest();
+// Changes the hard-stop delay (tests).
+void ProgramEndSetHardStopSeconds(int seconds);
+// The signal of the first request, 0 while there is none.
+int ProgramEndRequestSignal();
+// "SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", else "signal".
+const char* ProgramEndSignalName(int signal);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/program_end.h"
 
 namespace {
 
@@ -53,9 +54,12 @@ bool WaitForEvent(int timeoutMs) {
     int ready = poll(fds.data(), fds.size(), timeout);
     if (ready <= 0) {
         if (test && timeoutMs > 0) ClockAdvance(timeoutMs / 1000.0);
+        ProgramEndServeRequest();
         return false;
     }
     for (std::size_t i = 0; i < fds.size(); ++i)
         if ((fds[i].revents & POLLIN) && sources[i].drain) sources[i].drain(sources[i].fd);
+    // A termination signal asked for an orderly end: it runs here, on the main thread.
+    ProgramEndServeRequest();
     return true;
 }

@@ -17,4 +17,5 @@ void WaitSetBeforeBlock(void (*hook)());
 // Blocks until a source is readable or timeoutMs milliseconds pass (a negative time-out waits
 // for a source only). Under the test clock it does not sleep: when nothing is ready it
 // advances the test clock by the time-out and returns. Returns true when a source was ready.
+// An orderly-end request of a termination signal runs from here (platform/program_end.h).
 bool WaitForEvent(int timeoutMs);

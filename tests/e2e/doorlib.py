@@ -6,6 +6,7 @@ terminal view moves to at exit scrolls nothing away), and reads the screen with 
 under faketime so that its pauses pass quickly.
 """
 
+import glob
 import os
 import re
 import shlex
@@ -58,6 +59,16 @@ def write_lines(path, lines):
     with open(path, "wb") as f:
         for line in lines:
             f.write((line.encode("latin-1") if isinstance(line, str) else line) + b"\r\n")
+
+
+def _faketime(speed):
+    """The command prefix that runs a program with its clock sped up."""
+    # The library itself rather than the faketime wrapper, whose semaphore names collide when
+    # many doors start at once.
+    libraries = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+    if libraries:
+        return "env LD_PRELOAD=%s FAKETIME=%s" % (libraries[0], shlex.quote("+0 x%d" % speed))
+    return "faketime -f " + shlex.quote("+0 x%d" % speed)
 
 
 class Cell:
@@ -152,12 +163,20 @@ class Door:
         """Starts the door in the pane; its exit code lands in the file rc."""
         door = shlex.quote(os.path.abspath(BIN)) + " " + args
         if self.speed and self.speed != 1:
-            door = "faketime -f " + shlex.quote("+0 x%d" % self.speed) + " " + door
+            door = _faketime(self.speed) + " " + door
         if user is not None:
             door = "setpriv --reuid=%d --regid=%d --clear-groups %s" % (user, user, door)
-        script = "cd %s && %s; echo $? > rc; sleep 3600" % (shlex.quote(self.dir), door)
+        script = "cd %s && %s 2>stderr; echo $? > rc; sleep 3600" % (shlex.quote(self.dir), door)
+        env = "env TERM=xterm"
+        # faketime's library comes first in the list; a sanitizer build must accept that.
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        env += " ASAN_OPTIONS=" + shlex.quote((asan + ":" if asan else "") +
+                                              "verify_asan_link_order=0")
+        for name in ("UBSAN_OPTIONS", "TOLVANES_COM1", "TOLVANES_COM2"):
+            if name in os.environ:
+                env += " %s=%s" % (name, shlex.quote(os.environ[name]))
         self.tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "26",
-                  "env TERM=xterm sh -c " + shlex.quote(script))
+                  env + " sh -c " + shlex.quote(script))
         self.started = True
 
     def close(self):
@@ -252,6 +271,12 @@ class Door:
                 raise AssertionError("door did not end; screen:\n" + self.text())
             time.sleep(0.05)
         return int(open(rc).read().strip())
+
+    def door_pid(self):
+        """The process id of the door (the child of the pane's shell)."""
+        shell = self.tmux("display-message", "-p", "-t", "door", "#{pane_pid}").stdout.strip()
+        with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
+            return int(f.read().split()[0])
 
     def running(self):
         return not os.path.exists(self.path("rc"))

@@ -7,10 +7,18 @@ import select
 import subprocess
 import time
 
+# Zmodem's closing header from the receiver. sz answers it with "OO" and then flushes the line;
+# on a pseudo-terminal that flush can discard the two bytes before they are read (a serial line
+# sends them first), and rz would wait half a minute for them. So once rz has sent it, the
+# relay reads the line one more second and then lets rz go: the file is complete by then.
+ZMODEM_FIN = b"**\x18B08"
+FIN_GRACE = 1.0
+
 
 def receive(master, argv, cwd, timeout=120):
     """Runs argv in cwd with its input and output relayed to master; returns (exit code, stderr).
-    Everything the receiver wrote is delivered before this returns."""
+    Everything the receiver wrote is delivered before this returns; nothing the line carries
+    after the receiver's end is taken from it."""
     proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE)
     out = proc.stdout.fileno()
@@ -19,8 +27,12 @@ def receive(master, argv, cwd, timeout=120):
     errors = b""
     deadline = time.monotonic() + timeout
     open_fds = {master, out, err}
+    sent = b""
+    fin_at = None
     try:
         while out in open_fds and time.monotonic() < deadline:
+            if fin_at is not None and time.monotonic() - fin_at > FIN_GRACE:
+                break
             ready, _, _ = select.select(list(open_fds), [], [], 0.2)
             for fd in ready:
                 try:
@@ -40,6 +52,9 @@ def receive(master, argv, cwd, timeout=120):
                     if not data:
                         open_fds.discard(out)
                     else:
+                        sent = (sent + data)[-64:]
+                        if fin_at is None and ZMODEM_FIN in sent:
+                            fin_at = time.monotonic()
                         view = memoryview(data)
                         while view:
                             n = os.write(master, view)

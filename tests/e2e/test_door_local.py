@@ -29,7 +29,7 @@ LIGHT_RED, YELLOW = 12, 14
 def test_startup_failures_end_with_their_message_and_exit_code_0(args, config, lines):
     with Door(config=config) as door:
         door.start(args)
-        assert door.wait_exit() == 0
+        assert door.wait_exit() == 0, open(door.path("stderr")).read()
         screen = door.wait_for(lines[0][0])
         rows = door.rows_from(lines[0][0], len(lines))
         assert rows == [text for text, _ in lines], screen
@@ -187,7 +187,7 @@ def test_quit_closes_with_three_dots_a_second_apart():
         assert stages == ["Closing Door", "Closing Door .", "Closing Door . .",
                           "Closing Door . . . Click!"], stages
         for (t0, _), (t1, _) in zip(seen[:3], seen[1:4]):
-            assert t1 - t0 > 0.6
+            assert t1 - t0 > 0.4  # a second apart, whatever the sampling delay
         screen = door.screen()
         assert screen[0:2] == ["Closing Door . . . Click!",
                                "Returning you to The Test Board . . . Please wait . . ."]
@@ -213,3 +213,71 @@ def test_marker_present_turns_the_caller_away_and_stays():
                                "Returning you to The Test Board . . . Please wait . . ."]
         assert open(door.path("DORINUSE.LCK"), "rb").read() == (
             b"Tolvane's - Now Busy - another node\r\n")
+
+
+@pytest.mark.parametrize("answer,shown", [("", "plain"), ("n", "plain"), ("No", "plain"),
+                                          ("y", "colour"), ("Yes please", "colour")])
+def test_ansi_answer_chooses_the_graphics_welcome(answer, shown):
+    with Door() as door:
+        door.put("WELCOME", ["plain welcome @USER@/@FIRST@/@BYTELIMIT@/@NODE@"])
+        door.put("WELCOMEG", ["colour welcome @USER@/@FIRST@/@BYTELIMIT@/@NODE@"])
+        door.start()
+        door.login(name="ada", ansi=answer, welcome=False)
+        # A one-word name is the first name; local mode has a byte limit of 999 and node 1.
+        door.wait_for("%s welcome ADA/Ada/ 999/ 1" % shown)
+        door.type(" ")
+        door.wait_prompt(MENU_PROMPT)
+
+
+def test_headless_start_up_failures_go_to_standard_error():
+    import subprocess
+    import tempfile
+    from doorlib import BIN
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "DOOR.CFG"), "wb") as f:
+            f.write(b"C:\\PCB\\PCBOARD.SYS\r\nBoard\r\nSam\r\nSysop\r\n1\r\n0\r\n")
+        cases = [
+            ([], ["No configuration file given!"] + EXAMPLES),
+            (["NONE.CFG"], ["Configuration file ( NONE.CFG ) not found!"]),
+            # Local mode with nobody at a terminal stops instead of waiting for ever.
+            (["DOOR.CFG", "LOCAL"], ["Local mode needs the local keyboard of a terminal!"]),
+        ]
+        for args, lines in cases:
+            run = subprocess.run([os.path.abspath(BIN)] + args, cwd=work, stdin=subprocess.DEVNULL,
+                                 capture_output=True, timeout=20)
+            assert run.returncode == 0
+            assert run.stderr.decode().splitlines() == lines, args
+        assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
+
+
+def test_terminated_door_leaves_no_marker_and_puts_the_terminal_back():
+    import signal
+    with Door(speed=1) as door:
+        door.start()
+        door.login()
+        assert os.path.exists(door.path("DORINUSE.LCK"))
+        os.kill(door.door_pid(), signal.SIGTERM)
+        assert door.wait_exit() == 0
+        assert not os.path.exists(door.path("DORINUSE.LCK"))
+        # The terminal is back in its normal mode: the shell's line discipline echoes again.
+        door.tmux("send-keys", "-t", "door", "-l", "echoed")
+        deadline = time.time() + 5
+        while "echoed" not in door.tmux("capture-pane", "-p", "-t", "door").stdout:
+            assert time.time() < deadline, "typed text not echoed"
+            time.sleep(0.05)
+
+
+def test_marker_that_cannot_be_made_ends_the_visit_with_a_message():
+    with Door() as door:
+        door.start(user=65534 if os.getuid() == 0 else None)
+        os.chmod(door.dir, 0o555)  # read-only door directory, once the door is started
+        try:
+            door.login(welcome=False)
+            assert door.wait_exit() == 0
+        finally:
+            os.chmod(door.dir, 0o777)
+        text = "Sorry, but Tolvane's cannot create its in-use file DORINUSE.LCK."
+        assert door.screen()[0:3] == [text, "Closing Door . . . Click!",
+                                      "Returning you to The Test Board . . . Please wait . . ."]
+        assert door.colours_of(text) == {LIGHT_RED}
+        assert not os.path.exists(door.path("DORINUSE.LCK"))

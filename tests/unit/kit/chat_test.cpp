@@ -36,6 +36,19 @@ TEST_F(ChatTest, ChatOverAHalfAnswerThenTheAnswerGoesOn) {
                           clock + "\r\n\r\n\r\nAnswer\\? half\r\n"));
 }
 
+TEST_F(ChatTest, MaskedAnswerStaysMaskedWhenShownAgainAfterTheChat) {
+    UseSystemClock();
+    ConnectCaller(0);
+    door.echoMask = "*";
+    KeyboardInject("ab" + kF10 + "\x1b");
+    ScriptedCaller caller(master_, {{"Sysop ended chat at ", "c\r"}});
+    DoorInput("Password? ", 0, 0, 14);
+    std::string seen = caller.Finish();
+    EXPECT_EQ(door.inputText, "abc");
+    EXPECT_EQ(seen.find("ab"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\r\n\r\n\r\nPassword? ***\r\n"), std::string::npos) << seen;
+}
+
 TEST_F(ChatTest, ChatLineWrapsItsLastWord) {
     UseSystemClock();
     door.allowedKeys = "xyz";

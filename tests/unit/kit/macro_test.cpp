@@ -79,5 +79,14 @@ TEST_F(MacroTest, BeepAndMacroValueNotScannedForCodes) {
     EXPECT_EQ(ScreenRow(1), "<@X1F@@>");
 }
 
+TEST_F(MacroTest, PromptWordsWaitForAKeyAndLeaveTheirCommand) {
+    KeyboardInject("nz");
+    WriteCoded("A@MORE@B@WAIT@C");
+    EXPECT_EQ(ScreenRow(1), "C");  // each prompt backs over the whole line it stands on
+    EXPECT_EQ(door.commandWord, "PRES");
+    EXPECT_EQ(door.commandResult, "N");
+    EXPECT_FALSE(KeyboardHasKey());
+}
+
 }  // namespace
 }  // namespace engine_test

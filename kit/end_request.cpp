@@ -1,0 +1,31 @@
+// Termination signals during a visit. A request ends the visit the way a carrier loss does: a
+// light-red line on the local screen, then CloseDoor, which the caller still sees when the
+// line is up. (A hard stop cannot run the close-down; the marker is removed by its own
+// program-end hook.)
+#include "kit/end_request.h"
+
+#include <string>
+
+#include "kit/close_door.h"
+#include "kit/output.h"
+#include "platform/program_end.h"
+#include "platform/terminal_view.h"
+
+namespace {
+
+// Runs on the main thread from a wait: the message, then the close-down.
+void EndVisit(int signal) {
+    const std::string message = std::string("Door stopped by ") + ProgramEndSignalName(signal) +
+                                "...";
+    SetLocalColour(12, 0);
+    PrintLocal("", 1);
+    PrintLocal(message, 1);
+    ViewFatalLine(message);
+    CloseDoor();
+}
+
+}  // namespace
+
+void WatchEndRequests() {
+    ProgramEndSetRequestHandler(EndVisit);
+}

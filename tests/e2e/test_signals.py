@@ -1,0 +1,89 @@
+"""Termination signals during a remote visit, as the system or the sysop sends them: SIGTERM,
+SIGHUP and SIGINT at a prompt end the visit in order through the close-down (the caller sees
+the good-bye, the marker goes, the drop file is written back once, the serial device and the
+local terminal get their settings back); more signals during the close-down change nothing;
+the sysop's terminal going away ends the visit the same way.
+"""
+
+import os
+import signal
+import termios
+import time
+
+import pytest
+
+from faultlib import RemoteVisit
+
+GOOD_BYE = b"Closing Door . . . \x1b[1;31;40mClick!"
+
+
+@pytest.fixture
+def visit():
+    v = RemoteVisit("DOORSYS")
+    yield v
+    v.close()
+
+
+def check_orderly_end(v, device_before):
+    result = v.door.result()
+    assert result.rc == 0
+    assert result.tty == "same", "local terminal not put back"
+    assert not os.path.exists(v.door.path("DORINUSE.LCK"))
+    assert v.writes.count("DOOR.SYS") == 1
+    assert v.drop_file() != v.original
+    assert termios.tcgetattr(v.caller.slave) == device_before, "serial device not put back"
+    received = bytes(v.caller.received)
+    assert received.count(b"Closing Door") == 1
+    assert received.count(b"Returning you to The Test Board") == 1
+    return result
+
+
+@pytest.mark.parametrize("sig", ["SIGTERM", "SIGHUP", "SIGINT"])
+def test_signal_at_a_prompt_ends_the_visit_in_order(visit, sig):
+    v = visit
+    device_before = termios.tcgetattr(v.caller.slave)
+    v.start()
+    v.to_main_menu()
+    sent = time.monotonic()
+    os.kill(v.door.pid(), getattr(signal, sig))
+    v.door.wait_for("Door stopped by %s..." % sig, timeout=5)
+    noticed = time.monotonic() - sent
+    v.caller.wait_for("Please wait")
+    result = check_orderly_end(v, device_before)
+    print("%s: noticed %.3f s, ended %.3f s after the signal, CPU %.3f s"
+          % (sig, noticed, result.ended - sent, result.cpu))
+    assert noticed < 1.0
+    assert result.cpu < 0.5
+
+
+def test_more_signals_during_the_close_down_do_not_run_it_again(visit):
+    v = visit
+    v.door.speed = 2  # the closing dots last long enough to be interrupted
+    device_before = termios.tcgetattr(v.caller.slave)
+    v.start()
+    v.to_main_menu()
+    pid = v.door.pid()
+    os.kill(pid, signal.SIGTERM)
+    v.caller.wait_for("Closing Door")
+    for sig in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM):
+        os.kill(pid, sig)
+        time.sleep(0.05)
+    check_orderly_end(v, device_before)
+    assert v.door.text().count("Door stopped by") == 1
+    assert "Door stopped by SIGTERM..." in v.door.text()
+    assert bytes(v.caller.received).count(b"Click!") == 1
+
+
+def test_sysop_terminal_going_away_ends_the_visit_in_order(visit):
+    v = visit
+    device_before = termios.tcgetattr(v.caller.slave)
+    v.start()
+    v.to_main_menu()
+    v.door.tmux("kill-server", check=False)  # the terminal hangs up: SIGHUP, then no terminal
+    v.caller.wait_for("Please wait")
+    result = v.door.result()
+    assert result.rc == 0
+    assert not os.path.exists(v.door.path("DORINUSE.LCK"))
+    assert v.writes.count("DOOR.SYS") == 1
+    assert termios.tcgetattr(v.caller.slave) == device_before
+    assert result.cpu < 0.5

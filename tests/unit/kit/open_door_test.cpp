@@ -1,0 +1,67 @@
+// The command-line items and the drop-file kind of start-up.
+#include "kit/open_door.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(CommandItems, FoundAnywhereInTheTailAndALaterKindWins) {
+    struct Case {
+        std::string tail;
+        std::string irq, addr;
+        bool ps2;
+        int32_t locked;
+        std::string kind;
+        bool network;
+    };
+    const Case cases[] = {
+        {"", "", "", false, 0, "", false},
+        {"LOCAL", "", "", false, 0, "LOCAL", false},
+        {"IRQ=5 ADDR=&H2E8", "IRQ=5", "ADDR=&H2E8", false, 0, "", false},
+        {"ADDR=&H2E8 IRQ=5 PS2", "IRQ=5", "ADDR=&H2E8", true, 0, "", false},
+        {"LOCKED:38400 DOORSYS", "", "", false, 38400, "DOORSYS", false},
+        {"LOCKED:", "", "", false, 0, "", false},
+        {"DOORSYS LOCAL", "", "", false, 0, "DOORSYS", false},  // the table's order decides
+        {"WILDCAT RBBS PCB121", "", "", false, 0, "WILDCAT", false},
+        {"PCB122 NETWORK", "", "", false, 0, "PCB122", true},
+        {"XPS2Y", "", "", true, 0, "", false},  // a plain substring search
+    };
+    for (const Case& c : cases) {
+        std::string tail = c.tail;
+        CommandItems items = ParseCommandItems(tail);
+        EXPECT_EQ(items.irqItem, c.irq) << c.tail;
+        EXPECT_EQ(items.addrItem, c.addr) << c.tail;
+        EXPECT_EQ(items.ps2, c.ps2) << c.tail;
+        EXPECT_EQ(items.lockedBaud, c.locked) << c.tail;
+        EXPECT_EQ(items.kind, c.kind) << c.tail;
+        EXPECT_EQ(items.network, c.network) << c.tail;
+    }
+}
+
+TEST(CommandItems, Door32ComesLastAndRawSocketIsAnItemOfItsOwn) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"DOOR32", "DOOR32"}, {"DOOR32 DOORSYS", "DOOR32"}, {"RAWSOCKET DOOR32", "DOOR32"}};
+    for (const auto& [given, kind] : cases) {
+        std::string tail = given;
+        CommandItems items = ParseCommandItems(tail);
+        EXPECT_EQ(items.kind, kind) << given;
+        EXPECT_EQ(items.rawSocket, given.find("RAWSOCKET") != std::string::npos) << given;
+    }
+    // Linux boards write DOOR32.SYS in either case.
+    EXPECT_EQ(KindFromDropFilePath("/bbs/temp/node1/door32.sys"), "DOOR32");
+    EXPECT_EQ(KindFromDropFilePath("C:\\BBS\\DOOR32.SYS"), "DOOR32");
+}
+
+TEST(CommandItems, KindFromLineOneIsExactAboutLetterCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\PCB\\PCBOARD.SYS", "PCB14"},   {"C:\\BBS\\DOOR.SYS", "DOORSYS"},
+        {"C:\\WC\\CALLINFO.BBS", "WILDCAT"}, {"C:\\RBBS\\DORINFO1.DEF", "RBBS"},
+        {"c:\\pcb\\pcboard.sys", "PCB14"},   {"c:\\bbs\\door.sys", "PCB14"},
+        {"/bbs/node1/DOOR.SYS", "DOORSYS"},  {"ANYTHING", "PCB14"},
+    };
+    for (const auto& [path, kind] : cases) EXPECT_EQ(KindFromDropFilePath(path), kind) << path;
+}
+
+}  // namespace
