@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/serial_inherited.h"
+#include "platform/telnet_relay.h"
 
 extern char** environ;
 
@@ -65,7 +66,14 @@ std::vector<std::string> ChildEnvironment() {
 // child's standard input and output.
 int RunChild(const std::vector<std::string>& args, bool withCallerLine) {
     int callerIn = -1, callerOut = -1;
-    if (withCallerLine && !ChildCallerLine(callerIn, callerOut)) callerIn = callerOut = -1;
+    bool telnet = false;
+    if (withCallerLine && !ChildCallerLine(callerIn, callerOut, telnet)) callerIn = callerOut = -1;
+    TelnetRelay relay;
+    if (callerIn >= 0 && telnet) {
+        // The child speaks through the relay, which keeps the connection telnet.
+        if (!TelnetRelayStart(callerIn, relay)) return -1;
+        callerIn = callerOut = relay.childEnd;
+    }
     std::vector<std::string> env = ChildEnvironment();
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -96,6 +104,7 @@ int RunChild(const std::vector<std::string>& args, bool withCallerLine) {
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    TelnetRelayChildStarted(relay);
     int result = -1;
     if (pid > 0) {
         int status = 0;
@@ -105,6 +114,7 @@ int RunChild(const std::vector<std::string>& args, bool withCallerLine) {
         } while (done < 0 && errno == EINTR);
         if (done == pid) result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    TelnetRelayFinish(relay);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     return result;

@@ -15,6 +15,8 @@ namespace {
 
 int givenIn = -1;
 int givenOut = -1;
+bool givenTelnet = false;
+bool telnetOn = true;
 struct FileId {
     dev_t dev;
     ino_t ino;
@@ -67,6 +69,7 @@ bool InheritedLineOpen(const char* path, InheritedLine& line) {
     signal(SIGPIPE, SIG_IGN);
     givenIn = in;
     givenOut = out;
+    givenTelnet = InheritedTelnet(line);
     return true;
 }
 
@@ -100,10 +103,19 @@ void InheritedLineRestoreFlags(const InheritedLine& line) {
     if (line.flags[0] >= 0 && line.in >= 0) fcntl(line.in, F_SETFL, line.flags[0]);
 }
 
-bool ChildCallerLine(int& in, int& out) {
+void InheritedUseTelnet(bool on) {
+    telnetOn = on;
+}
+
+bool InheritedTelnet(const InheritedLine& line) {
+    return line.socket && telnetOn;
+}
+
+bool ChildCallerLine(int& in, int& out, bool& telnet) {
     if (givenIn < 0 || !IsOpen(givenIn) || !IsOpen(givenOut)) return false;
     in = givenIn;
     out = givenOut;
+    telnet = givenTelnet;
     return true;
 }
 

@@ -24,9 +24,13 @@ bool InheritedLineFirstUse(const InheritedLine& line);
 // Makes both descriptors non-blocking, saving their flags first / puts the flags back.
 void InheritedLineSetNonBlocking(InheritedLine& line);
 void InheritedLineRestoreFlags(const InheritedLine& line);
-// The descriptors as given of the last inherited line taken, for child programs; false when
-// there is none.
-bool ChildCallerLine(int& in, int& out);
+// Telnet on inherited sockets: on unless the board does telnet itself.
+void InheritedUseTelnet(bool on);
+// True when the line speaks telnet (a socket, telnet on).
+bool InheritedTelnet(const InheritedLine& line);
+// The descriptors as given of the last inherited line taken, for child programs, and whether
+// it speaks telnet; false when there is none.
+bool ChildCallerLine(int& in, int& out, bool& telnet);
 // True when some TOLVANES_COM<n> names "stdio": standard input and output then belong to the
 // caller, and the local view must leave them alone.
 bool StdioIsCallerLine();

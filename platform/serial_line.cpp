@@ -67,7 +67,6 @@ int kitFd = -1;          // wakes the kit's waits
 int doneFd = -1;         // the thread says it has ended
 std::atomic<bool> threadStarted{false};
 std::atomic<bool> shutDown{false};
-std::atomic<bool> telnetOn{true};
 pid_t ownerPid = 0;  // the process whose lines these are; a forked child leaves them alone
 
 int64_t NowMs() {
@@ -402,7 +401,7 @@ bool SerialLineOpen(int line, const SerialLineSettings& settings) {
     l.wireSent = 0;
     if (l.inherited) {
         InheritedLineSetNonBlocking(l.given);
-        if (l.given.socket && telnetOn.load()) {
+        if (InheritedTelnet(l.given)) {
             l.telnet = TelnetStart(InheritedLineFirstUse(l.given), l.wire);
         }
     }
@@ -528,5 +527,6 @@ void SerialLinesShutdown() {
 }
 
 void SerialLinesUseTelnet(bool on) {
-    telnetOn.store(on);
+    std::lock_guard<std::mutex> guard(serviceLock);
+    InheritedUseTelnet(on);
 }

@@ -21,6 +21,7 @@ struct TelnetLayer {
     telnet_t* telnet = nullptr;
     std::string* data = nullptr;  // where the current call puts the caller's bytes
     std::string* wire = nullptr;  // where it puts bytes for the peer
+    bool typing = true;
     bool afterCr = false;
 };
 
@@ -29,6 +30,10 @@ namespace {
 // Appends the caller's bytes, reading CR NUL and CR LF as one CR.
 void PutData(TelnetLayer& layer, const char* bytes, std::size_t n) {
     if (!layer.data) return;
+    if (!layer.typing) {
+        layer.data->append(bytes, n);
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         char c = bytes[i];
         bool follows = layer.afterCr && (c == '\0' || c == '\n');
@@ -53,8 +58,9 @@ void OnEvent(telnet_t*, telnet_event_t* event, void* user) {
 
 }  // namespace
 
-TelnetLayer* TelnetStart(bool offer, std::string& wire) {
+TelnetLayer* TelnetStart(bool offer, std::string& wire, bool typing) {
     TelnetLayer* layer = new TelnetLayer;
+    layer->typing = typing;
     layer->telnet = telnet_init(kOptions, OnEvent, 0, layer);
     if (!layer->telnet) {
         delete layer;

@@ -12,8 +12,9 @@
 struct TelnetLayer;
 
 // A layer for a fresh connection state; with offer, the server's options (echo, suppress
-// go-ahead, binary both ways) are offered at once, into wire.
-TelnetLayer* TelnetStart(bool offer, std::string& wire);
+// go-ahead, binary both ways) are offered at once, into wire. With typing, CR NUL and CR LF
+// from the peer are one CR (a caller's Enter); without, every byte is data.
+TelnetLayer* TelnetStart(bool offer, std::string& wire, bool typing = true);
 void TelnetEnd(TelnetLayer* layer);
 // Decodes bytes from the peer: the caller's data is appended to data, answers to wire.
 void TelnetReceive(TelnetLayer* layer, const uint8_t* bytes, std::size_t n, std::string& data,

@@ -4,7 +4,9 @@ binary), asks for one option the door does not do (terminal type) to see it refu
 the doubling of 0xFF and feeds the caller's data to a pyte terminal emulator.
 """
 
+import os
 import socket
+import subprocess
 import threading
 import time
 
@@ -23,6 +25,7 @@ class TelnetCaller:
         self.commands = []            # (command, option) as the server sent them
         self.lock = threading.Lock()
         self.closed = threading.Event()
+        self.sink = None              # a receiver's input while a file comes down
         self._state = "data"
         self._command = 0
         self.thread = threading.Thread(target=self._drain, daemon=True)
@@ -73,6 +76,12 @@ class TelnetCaller:
                     if b == SE:
                         self._state = "data"
             with self.lock:
+                if self.sink is not None:
+                    try:
+                        os.write(self.sink, data)
+                        continue
+                    except OSError:
+                        self.sink = None  # the receiver has ended: this is the door again
                 self.data += data
                 for i, part in enumerate(data.decode("cp437").split("\x0c")):
                     if i > 0:
@@ -85,6 +94,45 @@ class TelnetCaller:
 
     def line(self, text, enter=b"\r\0"):
         self.send(text + "\r", enter)
+
+    def receive(self, argv, cwd, timeout=120):
+        """Runs a file receiver (lrzsz) on the caller's side of the connection, its output
+        escaped for telnet; returns (exit code, stderr)."""
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        with self.lock:
+            self.sink = proc.stdin.fileno()
+        try:
+            while True:
+                data = os.read(proc.stdout.fileno(), 65536)
+                if not data:
+                    break
+                self._send(data.replace(b"\xff", b"\xff\xff"))
+            proc.wait(timeout=timeout)
+        finally:
+            with self.lock:
+                self.sink = None
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        return proc.returncode, proc.stderr.read()
+
+    def mark(self):
+        """A place in the caller's data; since() returns what came after it."""
+        with self.lock:
+            return len(self.data)
+
+    def since(self, mark):
+        with self.lock:
+            return bytes(self.data[mark:]).decode("cp437")
+
+    def wait_since(self, mark, text, timeout=15):
+        deadline = time.time() + timeout
+        while text not in self.since(mark):
+            if time.time() > deadline:
+                raise AssertionError("caller did not see %r after the mark; it got:\n%s"
+                                     % (text, self.since(mark)))
+            time.sleep(0.05)
 
     def text(self):
         with self.lock:
@@ -112,7 +160,9 @@ def connect(port, timeout=10):
     deadline = time.time() + timeout
     while True:
         try:
-            return TelnetCaller(socket.create_connection(("127.0.0.1", port), timeout=5))
+            sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+            sock.settimeout(None)  # the door may stay quiet longer than that
+            return TelnetCaller(sock)
         except OSError:
             if time.time() > deadline:
                 raise

@@ -6,11 +6,15 @@ quits, or closes the connection at the main menu, which ends the door as a lost 
 """
 
 import os
+import random
 import shlex
+import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import time
+import zipfile
 
 import pytest
 
@@ -74,12 +78,12 @@ def wait_gone(path, timeout):
 class SocketVisit:
     """The door in tmux, inheriting the socket the launcher accepted."""
 
-    def __init__(self, drop_name, items):
+    def __init__(self, drop_name, items, faketime=FAKETIME):
         self.door = Door(config=None, files=FILES)
         self.drop_name = drop_name
         config_for(self.door, drop_name)
         port_file = self.door.path("port")
-        door = FAKETIME + shlex.quote(os.path.abspath(BIN)) + " DOOR.CFG" + items
+        door = faketime + shlex.quote(os.path.abspath(BIN)) + " DOOR.CFG" + items
         launch = "env -u TOLVANES_COM1 %s %s %s %s -- %s" % (
             sys.executable, shlex.quote(os.path.join(HERE, "door32_launch.py")),
             shlex.quote(port_file), shlex.quote(self.door.path(drop_name)), door)
@@ -140,6 +144,41 @@ def test_closing_the_telnet_client_at_the_main_menu_is_a_lost_carrier(socket_vis
     v.door.wait_for("Carrier Dropped...", timeout=5)
     assert v.door.wait_exit() == 0
     assert open(v.door.path(v.drop_name), "rb").read() == v.original
+
+
+# Random bytes do not compress, so the archive is full of 0xFF (telnet's IAC) and CR NUL.
+DATABASE = ("\r\n".join([""] + ["=" * 70, "DATE: 12-20-2026 TIME: 10:00:00 FROM: JOHN SMITH",
+                                "=" * 70, "FOR SALE: RED BICYCLE", "=" * 70] * 4).encode()
+            + random.Random(12).randbytes(30000) + b"\xff\xff\r\0\r\n" * 100)
+
+
+def test_zmodem_download_over_telnet():
+    # The protocol script's sz speaks on the connection through the door's telnet relay; the
+    # caller's rz gets it through the caller's telnet client.
+    v = SocketVisit("door32.sys", "", faketime="")
+    try:
+        v.door.put("TOLVANES.DAT", DATABASE)
+        v.caller.wait_for(PRESS_ANY_KEY)
+        v.caller.send(" ")
+        v.caller.wait_for(MENU_PROMPT)
+        v.caller.send("D")
+        v.caller.wait_for("Select Protocol==>", timeout=20)
+        v.caller.send("Z")
+        v.caller.wait_for("Start Your Zmodem Download Now")
+        caller_dir = tempfile.mkdtemp(prefix="tv_caller_")
+        rc, errors = v.caller.receive(["rz"], caller_dir)
+        mark = v.caller.mark()
+        path = os.path.join(caller_dir, "TOLVANES.ZIP")
+        assert os.path.exists(path), errors.decode("latin-1")
+        with zipfile.ZipFile(path) as z:
+            assert z.read("TOLVANES.TXT") == open(v.door.path("TOLVANES.DAT"), "rb").read()
+        v.caller.wait_since(mark, MENU_PROMPT, timeout=20)  # the door talks to the caller again
+        v.caller.send("Q")
+        v.caller.wait_for("Closing Door")
+        assert v.door.wait_exit() == 0
+        shutil.rmtree(caller_dir, ignore_errors=True)
+    finally:
+        v.close()
 
 
 def free_port():
