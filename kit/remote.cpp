@@ -11,6 +11,7 @@
 #include "kit/output.h"
 #include "platform/clock.h"
 #include "platform/local_keyboard.h"
+#include "platform/terminal_view.h"
 #include "platform/wait.h"
 
 namespace {
@@ -63,7 +64,8 @@ void QueueForCaller(std::string_view bytes) {
         }
         if (!CarrierPresent()) HandleCarrierLoss();
         KeyboardHasKey();  // keys typed meanwhile wait in the decoder, not on the terminal
-        WaitForEvent(DrainMilliseconds(length + waiting - kComQueueSize));
+        ViewChanged();     // output streams: the local view draws at its own pace
+        WaitForEventWhileStreaming(DrainMilliseconds(length + waiting - kComQueueSize));
     }
 }
 

@@ -62,12 +62,13 @@ std::vector<std::string> ChildEnvironment() {
 }
 
 // Forks, execs argv with the child environment and waits; everything is built before fork.
-// With withCallerLine, a caller's line the board handed over as a descriptor becomes the
-// child's standard input and output.
-int RunChild(const std::vector<std::string>& args, bool withCallerLine) {
+// onTerminal: standard output and error go to the terminal of standard input. Otherwise a
+// caller's line the board handed over as a descriptor becomes the child's standard input and
+// output.
+int RunChild(const std::vector<std::string>& args, bool onTerminal) {
     int callerIn = -1, callerOut = -1;
     bool telnet = false;
-    if (withCallerLine && !ChildCallerLine(callerIn, callerOut, telnet)) callerIn = callerOut = -1;
+    if (onTerminal || !ChildCallerLine(callerIn, callerOut, telnet)) callerIn = callerOut = -1;
     TelnetRelay relay;
     if (callerIn >= 0 && telnet) {
         // The child speaks through the relay, which keeps the connection telnet.
@@ -100,6 +101,11 @@ int RunChild(const std::vector<std::string>& args, bool withCallerLine) {
             dup2(callerIn, STDIN_FILENO);
             dup2(callerOut, STDOUT_FILENO);
         }
+        // The interactive shell talks to the local terminal even when the door's output
+        // goes elsewhere.
+        if (onTerminal && isatty(0))
+            for (int fd : {1, 2})
+                if (!isatty(fd)) dup2(0, fd);
         close_range(3, ~0U, 0);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -131,12 +137,12 @@ std::string DosFolder() {
 }
 
 int RunCommand(std::string_view command) {
-    return RunChild({"/bin/sh", "-c", std::string(command)}, true);
+    return RunChild({"/bin/sh", "-c", std::string(command)}, false);
 }
 
 int RunInteractiveShell() {
     const char* shell = std::getenv("SHELL");
     std::string program = shell && *shell == '/' ? shell : "/bin/sh";
     if (access(program.c_str(), X_OK) != 0) program = "/bin/sh";
-    return RunChild({program, "-i"}, false);
+    return RunChild({program, "-i"}, true);
 }

@@ -45,6 +45,10 @@ void WaitSetBeforeBlock(void (*hook)()) {
 
 bool WaitForEvent(int timeoutMs) {
     if (beforeBlock) beforeBlock();
+    return WaitForEventWhileStreaming(timeoutMs);
+}
+
+bool WaitForEventWhileStreaming(int timeoutMs) {
     std::vector<pollfd> fds;
     fds.reserve(sources.size());
     for (const Source& s : sources) fds.push_back({s.fd, POLLIN, 0});

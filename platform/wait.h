@@ -19,3 +19,8 @@ void WaitSetBeforeBlock(void (*hook)());
 // advances the test clock by the time-out and returns. Returns true when a source was ready.
 // An orderly-end request of a termination signal runs from here (platform/program_end.h).
 bool WaitForEvent(int timeoutMs);
+
+// The same for a wait inside streaming output (room in the transmit queue): the before-block
+// hook does not run, so the local view keeps its streaming pace instead of drawing at every
+// wait.
+bool WaitForEventWhileStreaming(int timeoutMs);

@@ -252,14 +252,14 @@ class Door:
                                      % (what, "\n".join(rows)))
             time.sleep(0.05)
 
-    def last_row(self):
-        """The last non-empty row of the work window."""
-        rows = [r for r in self.screen()[:23] if r]
+    def last_row(self, rows=None):
+        """The last non-empty row of the work window (of the rows given, or of the screen)."""
+        rows = [r for r in (rows if rows is not None else self.screen())[:23] if r]
         return rows[-1] if rows else ""
 
     def wait_prompt(self, prompt, timeout=15):
         """Waits until the prompt, with nothing typed behind it, is the last text shown."""
-        return self.wait_until(lambda rows: self.last_row().strip() == prompt.strip(),
+        return self.wait_until(lambda rows: self.last_row(rows).strip() == prompt.strip(),
                                "prompt %r" % prompt, timeout)
 
     def wait_exit(self, timeout=30):

@@ -1,0 +1,96 @@
+"""Memory: peak resident set of a door whose caller reads the whole ad database, for a 1 MB and
+a 200 MB TOLVANES.DAT.
+
+The database holds records as the door saves them. The caller (DOOR.SYS, ANSI) chooses R at
+the main menu, answers C at the first More prompt and reads the whole file as fast as possible;
+at the press-any-key prompt that follows, the door's peak resident set (VmHWM, the figure
+/usr/bin/time -v reports as maximum resident set size) is read, then the caller quits. The door
+runs headless; --attended adds the same runs with the door's local screen in tmux.
+
+    /usr/bin/python3 bench/memory.py [--attended]
+"""
+
+import argparse
+import os
+
+import benchlib
+
+GOAL_PEAK_KIB = 16 * 1024
+GOAL_SPREAD_KIB = 1024
+
+
+def database(path, size):
+    """Writes records as SaveAd does until the file holds at least size bytes."""
+    rule = b"=" * 70 + b"\r\n"
+    ads = [
+        [b"FOR SALE: RED BICYCLE, HARDLY USED, NEW TYRES AND A BELL", b"CALL 555-0101 AFTER SIX"],
+        [b"@X0EWANTED:@X0F OLD MODEMS, ANY SPEED", b"WILL PAY CASH", b"ASK FOR SAM ON NODE 2",
+         b"NO DEALERS PLEASE"],
+        [b"ROOM TO LET NEAR THE STATION, QUIET STREET, SUITS A STUDENT OR A NIGHT WORKER"],
+    ]
+    with open(path, "wb") as f:
+        written = 0
+        n = 0
+        while written < size:
+            block = bytearray()
+            for _ in range(1000):
+                lines = ads[n % len(ads)]
+                block += b"\r\n" + rule
+                block += b"DATE: 12-%02d-2026 TIME: %02d:%02d:%02d FROM: CALLER NUMBER %d\r\n" % (
+                    n % 28 + 1, n % 24, n % 60, (n * 7) % 60, n)
+                block += rule
+                for text in lines:
+                    block += text + b"\r\n"
+                block += rule
+                n += 1
+            f.write(block)
+            written += len(block)
+
+
+def one(size, attended):
+    d = benchlib.DoorDir(files={"WELCOME": ["Welcome to the bench board."]})
+    database(d.path("TOLVANES.DAT"), size)
+    real = os.path.getsize(d.path("TOLVANES.DAT"))
+    line = benchlib.CallerLine()
+    door = (benchlib.AttendedDoor if attended else benchlib.HeadlessDoor)(d, line)
+    try:
+        line.read_until(benchlib.PRESS_ANY_KEY)
+        line.send(b" ")
+        line.read_until(benchlib.MENU_PROMPT)
+        line.send(b"R")
+        line.read_until(benchlib.MORE_PROMPT)
+        line.send(b"C")
+        line.stream_until(benchlib.PRESS_ANY_KEY, timeout=600)
+        peak = benchlib.peak_rss_kib(door.pid)
+        line.send(b" ")
+        line.read_until(benchlib.MENU_PROMPT)
+        line.send(b"Q")
+        door.wait(timeout=30)
+        return real, peak
+    finally:
+        door.close()
+        line.close()
+        d.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--attended", action="store_true")
+    args = parser.parse_args()
+    benchlib.check_binary()
+    rows = []
+    for attended in ([False, True] if args.attended else [False]):
+        kind = "attended" if attended else "headless"
+        small = one(1000 * 1000, attended)
+        large = one(200 * 1000 * 1000, attended)
+        spread = abs(large[1] - small[1])
+        for real, peak in (small, large):
+            rows.append(("%s, %.0f MB database" % (kind, real / 1e6), "peak %.2f MB" % (peak / 1024),
+                         "goal < 16 MB", "met" if peak < GOAL_PEAK_KIB else "MISSED"))
+        rows.append(("%s, difference" % kind, "%d KiB" % spread, "goal within 1 MB",
+                     "met" if spread <= GOAL_SPREAD_KIB else "MISSED"))
+    benchlib.report("Peak resident set while ReadAds shows the whole database", rows)
+
+
+if __name__ == "__main__":
+    main()
