@@ -252,3 +252,38 @@ def test_closing_the_client_through_socat_is_a_lost_carrier(socat_visit):
     assert time.monotonic() - closed < 1.0
     v.socat.wait(timeout=15)
     assert v.callinfo_line(28) == "LOCAL"  # written back after a carrier loss
+
+
+def test_stdio_on_a_terminal_draws_no_local_screen_and_puts_the_terminal_back():
+    # A board that runs the door on a pseudo-terminal as its standard input and output: the
+    # terminal is the caller's, so the door's local screen (and its status line) stays off it,
+    # no telnet is spoken on it, and its settings come back as they were.
+    door = Door(config=None, files=FILES)
+    try:
+        door.put("CALLINFO.BBS", callinfo())
+        config_for(door, "CALLINFO.BBS")
+        run = "stty -a > before; %s %s%s DOOR.CFG 2>stderr; echo $? > rc; stty -a > after" % (
+            ASAN, FAKETIME, shlex.quote(os.path.abspath(BIN)))
+        script = "cd %s && export TOLVANES_COM1=stdio && %s; sleep 3600" % (
+            shlex.quote(door.dir), run)
+        door.tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "26",
+                  "env TERM=xterm sh -c " + shlex.quote(script))
+        door.started = True
+        door.wait_for(PRESS_ANY_KEY)
+        screen = door.text()
+        assert "Welcome to the colour board, Mary!" in screen
+        assert "Timeleft" not in screen  # the status line is the sysop's, never the caller's
+        door.type(" ")
+        door.wait_for(MENU_PROMPT)
+        door.type("Q")
+        assert door.wait_exit() == 0
+        deadline = time.time() + 10
+        while not os.path.exists(door.path("after")):
+            assert time.time() < deadline
+            time.sleep(0.05)
+        time.sleep(0.2)
+        assert open(door.path("after")).read() == open(door.path("before")).read()
+        with open(door.path("CALLINFO.BBS"), "rb") as f:
+            assert f.read().decode("latin-1").split("\r\n")[27] == "REMOTE"
+    finally:
+        door.close()
