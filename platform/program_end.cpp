@@ -112,6 +112,7 @@ void ProgramEndSetRequestHandler(void (*handler)(int signal)) {
 
 void ProgramEndServeRequest() {
     if (requestSignal == 0 || requestHandler == nullptr || requestServed.exchange(true)) return;
+    alarm(hardStopSeconds);  // the close-down gets the whole delay, however late it begins
     requestHandler(requestSignal);
 }
 

@@ -18,7 +18,7 @@ import zipfile
 
 import pytest
 
-from doorlib import BIN, Door, MENU_PROMPT, PRESS_ANY_KEY
+from doorlib import BIN, Door, MENU_PROMPT, PRESS_ANY_KEY, _faketime
 from dropfile_samples import callinfo
 from telnet_caller import BINARY, DO, DONT, ECHO, SGA, TTYPE, WILL, connect
 
@@ -29,7 +29,11 @@ FILES = {
     # 0xFF reaches the caller as data only if the door doubles it.
     "WELCOMEG": ["@X0EWelcome to the colour board, @FIRST@! A\xffB"],
 }
-FAKETIME = "faketime -f '+0 x10' "
+FAKETIME = _faketime(10) + " "
+# faketime's library comes first in the list; a sanitizer build must accept that.
+ASAN = "ASAN_OPTIONS=" + shlex.quote(
+    (os.environ["ASAN_OPTIONS"] + ":" if os.environ.get("ASAN_OPTIONS") else "")
+    + "verify_asan_link_order=0")
 
 
 def config_for(door, drop_name):
@@ -84,8 +88,8 @@ class SocketVisit:
         config_for(self.door, drop_name)
         port_file = self.door.path("port")
         door = faketime + shlex.quote(os.path.abspath(BIN)) + " DOOR.CFG" + items
-        launch = "env -u TOLVANES_COM1 %s %s %s %s -- %s" % (
-            sys.executable, shlex.quote(os.path.join(HERE, "door32_launch.py")),
+        launch = "env -u TOLVANES_COM1 %s %s %s %s %s -- %s" % (
+            ASAN, sys.executable, shlex.quote(os.path.join(HERE, "door32_launch.py")),
             shlex.quote(port_file), shlex.quote(self.door.path(drop_name)), door)
         script = "cd %s && %s; echo $? > rc; sleep 3600" % (shlex.quote(self.door.dir), launch)
         self.door.tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "26",
@@ -196,7 +200,8 @@ class SocatVisit:
         config_for(self.door, "CALLINFO.BBS")
         run = self.door.path("run.sh")
         with open(run, "w") as f:
-            f.write("#!/bin/sh\nexec %s%s DOOR.CFG\n" % (FAKETIME, shlex.quote(os.path.abspath(BIN))))
+            f.write("#!/bin/sh\nexport %s\nexec %s%s DOOR.CFG\n"
+                    % (ASAN, FAKETIME, shlex.quote(os.path.abspath(BIN))))
         os.chmod(run, 0o755)
         port = free_port()
         self.errors = open(self.door.path("stderr"), "wb")
@@ -247,3 +252,38 @@ def test_closing_the_client_through_socat_is_a_lost_carrier(socat_visit):
     assert time.monotonic() - closed < 1.0
     v.socat.wait(timeout=15)
     assert v.callinfo_line(28) == "LOCAL"  # written back after a carrier loss
+
+
+def test_stdio_on_a_terminal_draws_no_local_screen_and_puts_the_terminal_back():
+    # A board that runs the door on a pseudo-terminal as its standard input and output: the
+    # terminal is the caller's, so the door's local screen (and its status line) stays off it,
+    # no telnet is spoken on it, and its settings come back as they were.
+    door = Door(config=None, files=FILES)
+    try:
+        door.put("CALLINFO.BBS", callinfo())
+        config_for(door, "CALLINFO.BBS")
+        run = "stty -a > before; %s %s%s DOOR.CFG 2>stderr; echo $? > rc; stty -a > after" % (
+            ASAN, FAKETIME, shlex.quote(os.path.abspath(BIN)))
+        script = "cd %s && export TOLVANES_COM1=stdio && %s; sleep 3600" % (
+            shlex.quote(door.dir), run)
+        door.tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "26",
+                  "env TERM=xterm sh -c " + shlex.quote(script))
+        door.started = True
+        door.wait_for(PRESS_ANY_KEY)
+        screen = door.text()
+        assert "Welcome to the colour board, Mary!" in screen
+        assert "Timeleft" not in screen  # the status line is the sysop's, never the caller's
+        door.type(" ")
+        door.wait_for(MENU_PROMPT)
+        door.type("Q")
+        assert door.wait_exit() == 0
+        deadline = time.time() + 10
+        while not os.path.exists(door.path("after")):
+            assert time.time() < deadline
+            time.sleep(0.05)
+        time.sleep(0.2)
+        assert open(door.path("after")).read() == open(door.path("before")).read()
+        with open(door.path("CALLINFO.BBS"), "rb") as f:
+            assert f.read().decode("latin-1").split("\r\n")[27] == "REMOTE"
+    finally:
+        door.close()

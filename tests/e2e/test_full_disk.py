@@ -19,7 +19,8 @@ CASES = {
     # the old file's size is the limit: not one byte more fits
     "full disk": ({"TV_FILE_SIZE_LIMIT": str(sum(len(l) + 2 for l in OLD))},
                   "Sorry John, the ad database could not be written."),
-    "read-only database": ({"TV_RUN_AS_UID": "65534"},
+    # root may write any file: the door then runs as nobody
+    "read-only database": ({"TV_RUN_AS_UID": "65534"} if os.getuid() == 0 else {},
                            "Sorry John, the ad database could not be opened."),
 }
 
@@ -29,7 +30,7 @@ def test_save_that_cannot_be_written(case):
     env, message = CASES[case]
     door = MeasuredDoor(files={"TOLVANES.DAT": OLD})
     try:
-        os.chmod(door.path("TOLVANES.DAT"), 0o444 if "TV_RUN_AS_UID" in env else 0o644)
+        os.chmod(door.path("TOLVANES.DAT"), 0o444 if case == "read-only database" else 0o644)
         before = open(door.path("TOLVANES.DAT"), "rb").read()
         door.start(env=env)
         door.login()
