@@ -194,7 +194,7 @@ class HeadlessDoor:
 
     def close(self):
         if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
+            self.proc.send_signal(signal.SIGQUIT)
             try:
                 self.proc.wait(timeout=5)
             except subprocess.TimeoutExpired:

@@ -1,8 +1,8 @@
 """Start-up: from exec of the door to the first byte its DOOR.SYS caller receives.
 
 Each run spawns the door headless on a fresh pseudo-terminal line and waits for the first byte
-on the caller's side; the door is then ended with SIGTERM. For scale, the same is measured for
-a program that writes one byte to the line at once (dd of a one-byte file).
+on the caller's side; the door is then stopped with SIGQUIT (its hard stop). For scale, the
+same is measured for a shell that runs dd to write one byte to the line at once.
 
     /usr/bin/python3 bench/startup.py [--runs N]
 """
@@ -47,7 +47,7 @@ def one_run(argv, door_dir):
             raise TimeoutError("no byte from %s within 10 s" % argv[0])
         os.read(line.master, 65536)
         try:
-            os.kill(pid, signal.SIGTERM)
+            os.kill(pid, signal.SIGQUIT)
         except ProcessLookupError:
             pass
         os.waitpid(pid, 0)

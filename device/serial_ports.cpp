@@ -54,6 +54,18 @@ std::string ComDevicePath(int port) {
     return "/dev/ttyS" + std::to_string(port - 1);
 }
 
+void ComNamePortDevice(int port, const std::string& device) {
+    if (!ValidPort(port)) return;
+    std::string name = "TOLVANES_COM" + std::to_string(port);
+    const char* value = std::getenv(name.c_str());
+    if (value && *value) return;
+    setenv(name.c_str(), device.c_str(), 1);
+}
+
+void ComUseTelnet(bool on) {
+    SerialLinesUseTelnet(on);
+}
+
 int SlotOfPort(int port) {
     return ValidPort(port) ? portSlot[port - 1] : -1;
 }

@@ -12,8 +12,14 @@ constexpr int kComSlots = 2;
 bool ValidPort(int port);
 // Runs the driver's first-use step once (the program-end hook).
 void ComFirstUse();
-// The device of a logical port: TOLVANES_COM<n>, else /dev/ttyS<n-1>.
+// The device of a logical port: TOLVANES_COM<n>, else /dev/ttyS<n-1>. Besides a device path,
+// TOLVANES_COM<n> may name "fd:N" (a descriptor the door inherited) or "stdio".
 std::string ComDevicePath(int port);
+// Names the device of a port (as TOLVANES_COM<n>, which child programs see too) unless the
+// sysop already set one.
+void ComNamePortDevice(int port, const std::string& device);
+// Telnet handling on socket lines: on by default; off when the board does telnet itself.
+void ComUseTelnet(bool on);
 // The slot a port is bound to, or -1.
 int SlotOfPort(int port);
 // Binds the port to a slot if it is not bound yet; returns the slot, or -26 / -9.

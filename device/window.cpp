@@ -93,12 +93,13 @@ uint8_t* WinCell(const WindowRecord& w, int row, int col) {
 }
 
 void WinBlank(const WindowRecord& w, int top, int bottom) {
-    for (int row = top; row <= bottom; ++row)
-        for (int col = w.left; col <= w.right; ++col) {
-            uint8_t* cell = WinCell(w, row, col);
+    for (int row = top; row <= bottom; ++row) {
+        uint8_t* cell = WinCell(w, row, w.left);
+        for (int col = w.left; col <= w.right; ++col, cell += 2) {
             cell[0] = ' ';
             cell[1] = w.attribute;
         }
+    }
 }
 
 void WinLineFeed(WindowRecord& w) {
@@ -231,8 +232,22 @@ void WinWrite(int handle, std::string_view text, int& error) {
     }
     error = 0;
     if (text.empty()) return;
-    for (char ch : text) {
-        uint8_t c = static_cast<uint8_t>(ch);
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint8_t c = static_cast<uint8_t>(text[i]);
+        // Printable bytes outside an escape sequence that stay left of the last column go
+        // straight into the cells, as WinShow would put them one by one.
+        if (c >= 32 && w.ansiState == 0 && w.cursorCol < w.right) {
+            uint8_t* cell = WinCell(w, w.cursorRow, w.cursorCol);
+            size_t end = std::min(text.size(), i + (w.right - w.cursorCol));
+            size_t n = i;
+            for (; n < end && static_cast<uint8_t>(text[n]) >= 32; ++n, cell += 2) {
+                cell[0] = static_cast<uint8_t>(text[n]);
+                cell[1] = w.attribute;
+            }
+            w.cursorCol = static_cast<uint8_t>(w.cursorCol + (n - i));
+            i = n - 1;
+            continue;
+        }
         switch (c) {
             case 13:
                 w.cursorCol = w.left;

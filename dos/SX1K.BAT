@@ -9,4 +9,8 @@ case $port in
     *) echo "SX1K.BAT: serial port number 1-16 expected, not '$port'" >&2; exit 1 ;;
 esac
 eval "device=\${TOLVANES_COM$port:-/dev/ttyS$((port - 1))}"
-exec sx -k TOLVANES.ZIP <"$device" >"$device"
+case $device in
+    fd:* | stdio) ;; # a line the board handed over: already standard input and output
+    *) exec <"$device" >"$device" ;;
+esac
+exec sx -k TOLVANES.ZIP

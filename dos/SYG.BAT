@@ -9,4 +9,8 @@ case $port in
     *) echo "SYG.BAT: serial port number 1-16 expected, not '$port'" >&2; exit 1 ;;
 esac
 eval "device=\${TOLVANES_COM$port:-/dev/ttyS$((port - 1))}"
-exec sb -k TOLVANES.ZIP <"$device" >"$device"
+case $device in
+    fd:* | stdio) ;; # a line the board handed over: already standard input and output
+    *) exec <"$device" >"$device" ;;
+esac
+exec sb -k TOLVANES.ZIP

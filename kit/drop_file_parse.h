@@ -5,6 +5,7 @@
 // kit/drop_files.h wrap them with the file, the serial port and the clock.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "kit/drop_file_lines.h"
@@ -21,6 +22,10 @@ void ParseDoorSys(std::string_view bytes);
 void ParseCallInfo(std::string_view bytes);
 // DORINFOx.DEF: 12 lines.
 void ParseDorInfo(std::string_view bytes);
+// DOOR32.SYS: 11 lines.
+void ParseDoor32(std::string_view bytes);
+// The caller's line DOOR32.SYS named ("fd:N"), "" for a local caller.
+const std::string& Door32LineDevice();
 
 // The number formed by the digits of text from index `at` on ("COM12:" at 3 gives 12); 0 when
 // no digit stands there.

@@ -1,8 +1,9 @@
-// The five drop-file readers: the file checked and read, the format parsed into DoorState, the
+// The drop-file readers: the file checked and read, the format parsed into DoorState, the
 // serial port opened for a remote caller and the caller's clock started. A missing, unreadable
 // or damaged drop file ends the program in order with a message naming it.
 #include "kit/drop_files.h"
 
+#include "device/serial_ports.h"
 #include "kit/door_state.h"
 #include "kit/drop_file_parse.h"
 #include "kit/input.h"
@@ -30,7 +31,10 @@ void ReadDropFile(Parser parse, const std::string& irqItem, const std::string& a
         StopOverDropFile(DamagedDropFileMessage(path, damage.reason));
     }
 
-    if (door.baudRate != 1) OpenComPort(irqItem, addrItem);
+    if (door.baudRate != 1) {
+        if (parse == ParseDoor32) ComNamePortDevice(1, Door32LineDevice());
+        OpenComPort(irqItem, addrItem);
+    }
 
     door.logoffMinute = static_cast<Number>(ClockWholeMinutes()) + door.minutesAllowed;
     door.minutesLeft = MinutesLeft();
@@ -58,4 +62,8 @@ void ReadCallInfo(const std::string& irqItem, const std::string& addrItem) {
 
 void ReadDorInfo(const std::string& irqItem, const std::string& addrItem) {
     ReadDropFile(ParseDorInfo, irqItem, addrItem);
+}
+
+void ReadDoor32(const std::string& irqItem, const std::string& addrItem) {
+    ReadDropFile(ParseDoor32, irqItem, addrItem);
 }

@@ -10,3 +10,6 @@ void ReadPcbSys12(const std::string& irqItem, const std::string& addrItem);
 void ReadDoorSys(const std::string& irqItem, const std::string& addrItem);
 void ReadCallInfo(const std::string& irqItem, const std::string& addrItem);
 void ReadDorInfo(const std::string& irqItem, const std::string& addrItem);
+// DOOR32.SYS: the line is the descriptor the file names, given to serial port 1 unless the
+// sysop named port 1's device; the file is never written back.
+void ReadDoor32(const std::string& irqItem, const std::string& addrItem);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device/serial.h"
+#include "device/serial_ports.h"
 #include "device/window.h"
 #include "kit/door_state.h"
 #include "kit/drop_files.h"
@@ -121,6 +122,8 @@ std::string KindFromDropFilePath(const std::string& path) {
     if (EndsWith(path, "DOOR.SYS")) kind = "DOORSYS";
     if (EndsWith(path, "CALLINFO.BBS")) kind = "WILDCAT";
     if (path.find("DORINFO") != std::string::npos) kind = "RBBS";
+    // Linux boards write this one in lower case.
+    if (EndsWith(UpperCase(path), "DOOR32.SYS")) kind = "DOOR32";
     return kind;
 }
 
@@ -131,9 +134,10 @@ CommandItems ParseCommandItems(std::string& items) {
     found.ps2 = !CutItem(items, "PS2", false).empty();
     std::string locked = CutItem(items, "LOCKED:", true);
     found.lockedBaud = locked.empty() ? 0 : LeadingNumber(std::string_view(locked).substr(7));
-    for (const char* kind : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT"})
+    for (const char* kind : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "DOOR32"})
         if (!CutItem(items, kind, false).empty()) found.kind = kind;
     found.network = !CutItem(items, "NETWORK", false).empty();
+    found.rawSocket = !CutItem(items, "RAWSOCKET", false).empty();
     return found;
 }
 
@@ -225,6 +229,7 @@ void OpenDoor() {
     const std::string& irqItem = items.irqItem;
     const std::string& addrItem = items.addrItem;
     if (items.ps2) ComUsePs2Ports();
+    if (items.rawSocket) ComUseTelnet(false);
     door.lockedBaud = items.lockedBaud;
     if (!items.kind.empty()) door.dropFileKind = items.kind;
 
@@ -251,6 +256,8 @@ void OpenDoor() {
         ReadDorInfo(irqItem, addrItem);
     else if (kind == "WILDCAT")
         ReadCallInfo(irqItem, addrItem);
+    else if (kind == "DOOR32")
+        ReadDoor32(irqItem, addrItem);
 
     // 15.
     door.timeAdjustment = 0;

@@ -24,8 +24,9 @@ struct CommandItems {
     std::string addrItem;  // "ADDR=&Hhhh", up to the next space
     bool ps2 = false;
     int32_t lockedBaud = 0;  // the number after "LOCKED:", 0 without the item
-    std::string kind;        // the last kind item of LOCAL, PCB121, PCB122, DOORSYS, RBBS, WILDCAT
+    std::string kind;        // the last kind item: LOCAL ... WILDCAT, then DOOR32
     bool network = false;
+    bool rawSocket = false;  // "RAWSOCKET": the board does telnet itself
 };
 CommandItems ParseCommandItems(std::string& items);
 // The drop-file kind that line 1 of the configuration file names (PCB14 by default).

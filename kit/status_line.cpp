@@ -3,6 +3,7 @@
 // so that the window never wraps or scrolls.
 #include "kit/status_line.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "kit/number_format.h"
 #include "kit/output.h"
 #include "platform/clock.h"
+#include "platform/video_memory.h"
 
 namespace {
 
@@ -113,6 +115,83 @@ void DrawRow25() {
     BlanksBefore(kLastColumn + 1);
 }
 
+// Everything the two rows are drawn from.
+struct StatusInputs {
+    decltype(door.fileSharing) fileSharing;
+    decltype(door.nodeNumber) nodeNumber;
+    decltype(door.baudRate) baudRate;
+    std::string userName;
+    decltype(door.printerOn) printerOn;
+    decltype(door.pageBell) pageBell;
+    decltype(door.callerAlarm) callerAlarm;
+    decltype(door.graphicsMode) graphicsMode;
+    decltype(door.minutesLeft) minutesLeft;
+    std::string programName;
+    std::string programVersion;
+    std::string doorStartTime;
+    decltype(door.exitToDos) exitToDos;
+    decltype(door.sysopNext) sysopNext;
+    int clockMinute;  // the hh:mm shown
+    bool operator==(const StatusInputs&) const = default;
+};
+
+// The last drawing: its inputs, the status window's cells and record just after it.
+struct LastDrawing {
+    bool valid = false;
+    StatusInputs inputs;
+    WindowRecord record;
+    uint8_t cells[2 * kScreenRows * kScreenColumns];
+    size_t cellBytes = 0;
+};
+LastDrawing last;
+
+StatusInputs CurrentInputs() {
+    return {door.fileSharing, door.nodeNumber,     door.baudRate,
+            door.userName,    door.printerOn,      door.pageBell,
+            door.callerAlarm, door.graphicsMode,   door.minutesLeft,
+            door.programName, door.programVersion, door.doorStartTime,
+            door.exitToDos,   door.sysopNext,      static_cast<int>(ClockTimeOfDay()) / 60};
+}
+
+// The status window's rows on its page, whole screen rows.
+uint8_t* WindowRows(const WindowRecord& w, size_t& bytes) {
+    bytes = static_cast<size_t>(w.bottom - w.top + 1) * w.columns * 2;
+    return VideoMemory() + w.page * kVideoPageBytes + w.top * w.columns * 2;
+}
+
+// The window as the drawing left it, but for its cursor and attribute, which drawing sets.
+bool SameWindow(const WindowRecord& a, const WindowRecord& b) {
+    return a.ansiMode == b.ansiMode && a.page == b.page && a.top == b.top && a.left == b.left &&
+           a.bottom == b.bottom && a.right == b.right && a.wordWrap == b.wordWrap &&
+           a.tabWidth == b.tabWidth && a.columns == b.columns && a.ansiState == b.ansiState &&
+           a.ansiIndex == b.ansiIndex &&
+           std::memcmp(a.ansiParams, b.ansiParams, sizeof a.ansiParams) == 0 &&
+           a.savedRow == b.savedRow && a.savedCol == b.savedCol;
+}
+
+// True when drawing the rows now would write exactly the cells they already hold.
+bool RowsUnchanged(const StatusInputs& inputs) {
+    const WindowRecord* w = WinRecord(kStatusWindow);
+    if (!last.valid || w == nullptr || !SameWindow(*w, last.record) || !(inputs == last.inputs))
+        return false;
+    size_t bytes = 0;
+    const uint8_t* rows = WindowRows(*w, bytes);
+    return bytes == last.cellBytes && std::memcmp(rows, last.cells, bytes) == 0;
+}
+
+// Remembers what the rows were drawn from and what they hold now.
+void RememberDrawing(StatusInputs&& inputs) {
+    const WindowRecord* w = WinRecord(kStatusWindow);
+    last.valid = false;
+    if (w == nullptr) return;
+    const uint8_t* rows = WindowRows(*w, last.cellBytes);
+    if (last.cellBytes > sizeof last.cells) return;
+    std::memcpy(last.cells, rows, last.cellBytes);
+    last.record = *w;
+    last.inputs = std::move(inputs);
+    last.valid = true;
+}
+
 }  // namespace
 
 void DrawStatusLine() {
@@ -120,8 +199,16 @@ void DrawStatusLine() {
     WinGetCursor(kWorkWindow, row, column, error);
     WinShowCursor(false);
     door.currentWindow = kStatusWindow;
-    DrawRow24();
-    DrawRow25();
+    // Text streams through here once a line: rows that would come out the same are not
+    // drawn again, only the cursor is left where drawing leaves it.
+    StatusInputs inputs = CurrentInputs();
+    if (RowsUnchanged(inputs)) {
+        WinSetCursor(kStatusWindow, last.record.cursorRow + 1, last.record.cursorCol + 1, error);
+    } else {
+        DrawRow24();
+        DrawRow25();
+        RememberDrawing(std::move(inputs));
+    }
     WinShowCursor(true);
     SetLocalColour(door.inputColour, door.currentBackground);
     door.currentWindow = kWorkWindow;

@@ -27,8 +27,10 @@ void Warn(int minutes, const char* text) {
 }  // namespace
 
 int MinutesLeft() {
-    return static_cast<int>(
-        std::floor(door.logoffMinute - static_cast<double>(ClockWholeMinutes())));
+    // Held within int: a drop file can give an allowance far beyond any visit.
+    const double left = std::floor(door.logoffMinute - static_cast<double>(ClockWholeMinutes()));
+    if (std::isnan(left)) return 0;
+    return static_cast<int>(std::clamp(left, -1e9, 1e9));
 }
 
 void TimeWarnings(int minutesLeft) {

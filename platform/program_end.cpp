@@ -43,6 +43,11 @@ void OnRequestSignal(int sig) {
     if (requestSignal != 0) return;
     requestSignal = sig;
     if (requestHandler == nullptr) HardStop();
+    // The hard stop's alarm is taken over only now, so that SIGALRM stays free until then.
+    struct sigaction action = {};
+    action.sa_handler = OnHardStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
     alarm(hardStopSeconds);
     if (requestPipe[1] >= 0) {
         char byte = 1;
@@ -82,11 +87,6 @@ void Install() {
     signal(SIGXFSZ, SIG_IGN);
     for (int sig : kRequestSignals) Catch(sig, OnRequestSignal);
     Catch(SIGQUIT, OnHardStopSignal);
-    // The hard stop of a request: the alarm is armed only by a request.
-    struct sigaction action = {};
-    action.sa_handler = OnHardStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
 }
 
 }  // namespace
@@ -112,6 +112,7 @@ void ProgramEndSetRequestHandler(void (*handler)(int signal)) {
 
 void ProgramEndServeRequest() {
     if (requestSignal == 0 || requestHandler == nullptr || requestServed.exchange(true)) return;
+    alarm(hardStopSeconds);  // the close-down gets the whole delay, however late it begins
     requestHandler(requestSignal);
 }
 

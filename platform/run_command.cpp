@@ -1,6 +1,7 @@
 // Child programs. The door's SIGINT and SIGQUIT are ignored while a child runs (as system()
 // does), so that Ctrl-C at the local terminal reaches only the child. The child gets a copy of
-// the environment with PATH = working directory : dos/ : PATH, and no descriptor above 2.
+// the environment with PATH = working directory : dos/ : PATH, and no descriptor above 2; a
+// command gets an inherited caller's line as its standard input and output.
 #include "platform/run_command.h"
 
 #include <limits.h>
@@ -13,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/serial_inherited.h"
+#include "platform/telnet_relay.h"
 
 extern char** environ;
 
@@ -58,8 +62,19 @@ std::vector<std::string> ChildEnvironment() {
 }
 
 // Forks, execs argv with the child environment and waits; everything is built before fork.
-// onTerminal: standard output and error go to the terminal of standard input.
+// onTerminal: standard output and error go to the terminal of standard input. Otherwise a
+// caller's line the board handed over as a descriptor becomes the child's standard input and
+// output.
 int RunChild(const std::vector<std::string>& args, bool onTerminal) {
+    int callerIn = -1, callerOut = -1;
+    bool telnet = false;
+    if (onTerminal || !ChildCallerLine(callerIn, callerOut, telnet)) callerIn = callerOut = -1;
+    TelnetRelay relay;
+    if (callerIn >= 0 && telnet) {
+        // The child speaks through the relay, which keeps the connection telnet.
+        if (!TelnetRelayStart(callerIn, relay)) return -1;
+        callerIn = callerOut = relay.childEnd;
+    }
     std::vector<std::string> env = ChildEnvironment();
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -82,6 +97,10 @@ int RunChild(const std::vector<std::string>& args, bool onTerminal) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (callerIn >= 0) {
+            dup2(callerIn, STDIN_FILENO);
+            dup2(callerOut, STDOUT_FILENO);
+        }
         // The interactive shell talks to the local terminal even when the door's output
         // goes elsewhere.
         if (onTerminal && isatty(0))
@@ -91,6 +110,7 @@ int RunChild(const std::vector<std::string>& args, bool onTerminal) {
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    TelnetRelayChildStarted(relay);
     int result = -1;
     if (pid > 0) {
         int status = 0;
@@ -100,6 +120,7 @@ int RunChild(const std::vector<std::string>& args, bool onTerminal) {
         } while (done < 0 && errno == EINTR);
         if (done == pid) result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    TelnetRelayFinish(relay);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     return result;

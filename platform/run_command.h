@@ -7,6 +7,8 @@
 #include <string_view>
 
 // Runs `/bin/sh -c command` and waits for it; the exit status, or -1 when it could not start.
+// When the caller's line is a descriptor the board handed over, it is the command's standard
+// input and output.
 int RunCommand(std::string_view command);
 // Runs $SHELL (else /bin/sh) interactively and waits until it ends; as RunCommand.
 int RunInteractiveShell();

@@ -2,7 +2,10 @@
 // and the open devices; it wakes for traffic, for a request from the driver (new output, a
 // line opened, closed, suspended or resumed) and, on devices with modem lines, when the next
 // modem-line sample is due. A pseudo-terminal has no modem lines: its hang-up shows as
-// POLLHUP, EIO or end of file, so it needs no periodic sample at all.
+// POLLHUP, EIO or end of file, so it needs no periodic sample at all. A line may also be a
+// descriptor the board handed over (platform/serial_inherited.h): a socket, a terminal, or
+// standard input and output as two descriptors; on a socket the telnet layer stands between
+// the rings and the peer, with its own wire buffer of encoded bytes.
 #include "platform/serial_line.h"
 
 #include <poll.h>
@@ -19,7 +22,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/serial_inherited.h"
 #include "platform/serial_ring.h"
+#include "platform/telnet_layer.h"
 #include "platform/wait.h"
 
 namespace {
@@ -30,7 +35,16 @@ constexpr uint8_t kNoLinesStatus = kLineDcd | kLineDsr | kLineCts;
 constexpr std::size_t kChunkWithLines = 256;  // keeps little output inside the kernel
 
 struct Line {
-    std::atomic<int> fd{-1};
+    std::atomic<int> fd{-1};  // input, and output too unless outFd differs
+    std::atomic<int> outFd{-1};
+    bool inherited = false;  // a descriptor handed over rather than a device opened here
+    bool terminal = true;    // termios applies
+    InheritedLine given;
+    TelnetLayer* telnet = nullptr;
+    std::string wire;  // encoded bytes for the peer (thread's, once open)
+    std::size_t wireSent = 0;
+    std::atomic<int> wireWaiting{0};
+    std::string decoded;  // the caller's bytes of one read (thread's)
     std::atomic<bool> open{false};
     std::atomic<bool> suspended{false};
     std::atomic<bool> ctsFlow{false};
@@ -84,6 +98,26 @@ void HangUp(Line& l) {
     if (status & kLineDcd) next |= 0x08;
     l.modemStatus.store(next);
     l.tx.Drop(l.tx.Used());
+    l.wire.clear();
+    l.wireSent = 0;
+    l.wireWaiting.store(0);
+}
+
+// A read or write error that means the peer is gone.
+bool PeerGone(int error) {
+    return error == EIO || error == EPIPE || error == ECONNRESET || error == ENOTCONN;
+}
+
+// Puts bytes read from the line into the receive ring, through the telnet layer when there is one.
+void Store(Line& l, const uint8_t* bytes, std::size_t n) {
+    if (!l.telnet) {
+        l.rx.Put(bytes, n);
+        return;
+    }
+    l.decoded.clear();
+    TelnetReceive(l.telnet, bytes, n, l.decoded, l.wire);
+    l.rx.Put(reinterpret_cast<const uint8_t*>(l.decoded.data()), l.decoded.size());
+    l.wireWaiting.store(static_cast<int>(l.wire.size() - l.wireSent));
 }
 
 // Reads what the device has; bytes beyond the ring's room are lost. Returns true when bytes
@@ -94,12 +128,12 @@ bool Receive(Line& l) {
     for (int pass = 0; pass < 4; ++pass) {
         ssize_t n = read(l.fd.load(), buffer, sizeof buffer);
         if (n > 0) {
-            l.rx.Put(buffer, static_cast<std::size_t>(n));
+            Store(l, buffer, static_cast<std::size_t>(n));
             any = true;
             if (static_cast<std::size_t>(n) < sizeof buffer) break;
             continue;
         }
-        if (n == 0 || errno == EIO) {
+        if (n == 0 || PeerGone(errno)) {
             HangUp(l);
             return true;
         }
@@ -108,9 +142,46 @@ bool Receive(Line& l) {
     return any;
 }
 
+// Telnet: encodes queued bytes into the wire buffer when it is empty and sends it while the
+// peer takes it.
+void TransmitTelnet(Line& l) {
+    for (int pass = 0; pass < 8; ++pass) {
+        if (l.wireSent == l.wire.size()) {
+            l.wire.clear();
+            l.wireSent = 0;
+            const uint8_t* start[2];
+            std::size_t length[2];
+            int runs = l.tx.Runs(start, length);
+            std::size_t taken = 0;
+            for (int i = 0; i < runs; ++i) {
+                TelnetSend(l.telnet, start[i], length[i], l.wire);
+                taken += length[i];
+            }
+            if (taken > 0) {
+                l.tx.Drop(taken);
+                l.sent.fetch_add(static_cast<int>(taken));
+            }
+        }
+        if (l.wire.empty()) break;
+        ssize_t written =
+            write(l.outFd.load(), l.wire.data() + l.wireSent, l.wire.size() - l.wireSent);
+        if (written <= 0) {
+            if (written < 0 && PeerGone(errno)) HangUp(l);
+            break;
+        }
+        l.wireSent += static_cast<std::size_t>(written);
+    }
+    l.wireWaiting.store(static_cast<int>(l.wire.size() - l.wireSent));
+    Signal(kitFd);
+}
+
 // Hands queued bytes to the device, straight from the ring, while it takes them. Wakes the
 // kit after each write so that a writer waiting for room refills the ring meanwhile.
 void Transmit(Line& l) {
+    if (l.telnet) {
+        TransmitTelnet(l);
+        return;
+    }
     // A real line takes a little at a time, so that little output waits inside the kernel.
     int passes = l.hasLines ? 1 : 8;
     for (int pass = 0; pass < passes; ++pass) {
@@ -126,9 +197,9 @@ void Transmit(Line& l) {
             parts[i] = {const_cast<uint8_t*>(start[i]), n};
             limit -= n;
         }
-        ssize_t written = writev(l.fd.load(), parts, count);
+        ssize_t written = writev(l.outFd.load(), parts, count);
         if (written <= 0) {
-            if (written < 0 && errno == EIO) {
+            if (written < 0 && PeerGone(errno)) {
                 HangUp(l);
                 Signal(kitFd);
             }
@@ -162,9 +233,11 @@ bool Served(const Line& l) {
 // The driver thread: one pass serves every line that poll() found ready.
 void Serve() {
     for (;;) {
-        pollfd fds[1 + kSerialLines];
-        int owner[1 + kSerialLines];
-        unsigned generation[1 + kSerialLines];
+        constexpr int kMaxFds = 1 + 2 * kSerialLines;
+        pollfd fds[kMaxFds];
+        int owner[kMaxFds];
+        short role[kMaxFds];  // the events this entry stands for on its line
+        unsigned generation[kMaxFds];
         int count = 0;
         fds[count++] = {controlFd, POLLIN, 0};
         int timeout = -1;
@@ -175,11 +248,19 @@ void Serve() {
             for (int i = 0; i < kSerialLines; ++i) {
                 Line& l = lines[i];
                 if (!Served(l)) continue;
-                short events = POLLIN;
-                if (l.tx.Used() > 0 && MayTransmit(l)) events |= POLLOUT;
+                bool pending = l.tx.Used() > 0 || l.wireWaiting.load() > 0;
+                short out = pending && MayTransmit(l) ? POLLOUT : 0;
+                bool split = l.outFd.load() != l.fd.load();
                 owner[count] = i;
                 generation[count] = l.generation;
-                fds[count++] = {l.fd.load(), events, 0};
+                role[count] = split ? POLLIN : POLLIN | POLLOUT;
+                fds[count++] = {l.fd.load(), static_cast<short>(POLLIN | (split ? 0 : out)), 0};
+                if (split && out) {
+                    owner[count] = i;
+                    generation[count] = l.generation;
+                    role[count] = POLLOUT;
+                    fds[count++] = {l.outFd.load(), POLLOUT, 0};
+                }
                 if (l.hasLines) {
                     int due = static_cast<int>(l.nextSampleMs - now);
                     if (due < 0) due = 0;
@@ -204,6 +285,8 @@ void Serve() {
             if (!Served(l) || l.generation != generation[k]) continue;
             short revents = fds[k].revents;
             if (revents & POLLNVAL) continue;
+            if (!(role[k] & POLLIN)) revents &= ~POLLIN;
+            if (!(role[k] & POLLOUT)) revents &= ~POLLOUT;
             if (revents & POLLIN) wake |= Receive(l);
             if (!l.hungUp.load() && (revents & (POLLHUP | POLLERR))) {
                 HangUp(l);
@@ -252,11 +335,28 @@ bool Valid(int line) {
 
 bool SerialLineAttach(int line, const char* path) {
     if (!Valid(line) || shutDown.load() || !StartOnce()) return false;
+    if (IsInheritedLinePath(path)) {
+        InheritedLine given;
+        if (!InheritedLineOpen(path, given)) return false;
+        std::lock_guard<std::mutex> guard(serviceLock);
+        Line& l = lines[line];
+        l.given = given;
+        l.inherited = true;
+        l.terminal = given.terminal;
+        l.fd.store(given.in);
+        l.outFd.store(given.out);
+        ++l.generation;
+        return true;
+    }
     int fd = SerialDeviceOpen(path);
     if (fd < 0) return false;
     std::lock_guard<std::mutex> guard(serviceLock);
-    lines[line].fd.store(fd);
-    ++lines[line].generation;
+    Line& l = lines[line];
+    l.inherited = false;
+    l.terminal = true;
+    l.fd.store(fd);
+    l.outFd.store(fd);
+    ++l.generation;
     return true;
 }
 
@@ -265,7 +365,14 @@ void SerialLineDetach(int line) {
     std::lock_guard<std::mutex> guard(serviceLock);
     Line& l = lines[line];
     if (l.open.load()) return;
-    SerialDeviceClose(l.fd.exchange(-1));
+    if (l.inherited) {
+        InheritedLineClose(l.given);
+        l.fd.store(-1);
+        l.inherited = false;
+    } else {
+        SerialDeviceClose(l.fd.exchange(-1));
+    }
+    l.outFd.store(-1);
     ++l.generation;
     Signal(controlFd);
 }
@@ -276,14 +383,29 @@ bool SerialLineOpen(int line, const SerialLineSettings& settings) {
     Line& l = lines[line];
     int fd = l.fd.load();
     if (fd < 0 || l.open.load()) return false;
-    if (!SerialDeviceSave(fd, l.saved)) return false;
-    if (!SerialDeviceConfigure(fd, settings)) {
-        SerialDeviceRestore(fd, l.saved);
-        return false;
+    if (l.terminal) {
+        if (!SerialDeviceSave(fd, l.saved)) return false;
+        if (!SerialDeviceConfigure(fd, settings)) {
+            SerialDeviceRestore(fd, l.saved);
+            return false;
+        }
+        l.hasLines = l.saved.hasLines;
+        SerialDeviceSetLines(fd, kLineDtr | kLineRts, true);
+        // A line handed over mid-call keeps what the caller has typed.
+        if (!l.inherited) SerialDeviceFlushInput(fd);
+    } else {
+        l.saved.valid = false;
+        l.hasLines = false;
     }
-    l.hasLines = l.saved.hasLines;
-    SerialDeviceSetLines(fd, kLineDtr | kLineRts, true);
-    SerialDeviceFlushInput(fd);
+    l.wire.clear();
+    l.wireSent = 0;
+    if (l.inherited) {
+        InheritedLineSetNonBlocking(l.given);
+        if (InheritedTelnet(l.given)) {
+            l.telnet = TelnetStart(InheritedLineFirstUse(l.given), l.wire);
+        }
+    }
+    l.wireWaiting.store(static_cast<int>(l.wire.size()));
     l.rx.Clear();
     l.tx.Clear();
     l.sent.store(0);
@@ -313,6 +435,12 @@ void SerialLineClose(int line) {
     l.open.store(false);
     ++l.generation;
     SerialDeviceRestore(l.fd.load(), l.saved);
+    if (l.inherited) InheritedLineRestoreFlags(l.given);
+    TelnetEnd(l.telnet);
+    l.telnet = nullptr;
+    l.wire.clear();
+    l.wireSent = 0;
+    l.wireWaiting.store(0);
     l.rx.Clear();
     l.tx.Clear();
     Signal(controlFd);
@@ -346,7 +474,7 @@ void SerialLineOutputStatus(int line, int& sent, int& waiting) {
     sent = waiting = 0;
     if (!Valid(line)) return;
     sent = lines[line].sent.exchange(0);
-    waiting = static_cast<int>(lines[line].tx.Used());
+    waiting = static_cast<int>(lines[line].tx.Used()) + lines[line].wireWaiting.load();
 }
 
 uint8_t SerialLineModemStatus(int line) {
@@ -387,7 +515,18 @@ void SerialLinesShutdown() {
     for (Line& l : lines) {
         int fd = l.fd.exchange(-1);
         if (fd < 0) continue;
-        if (l.open.exchange(false)) SerialDeviceRestore(fd, l.saved);
-        SerialDeviceClose(fd);
+        bool wasOpen = l.open.exchange(false);
+        if (wasOpen) SerialDeviceRestore(fd, l.saved);
+        if (l.inherited) {
+            if (wasOpen) InheritedLineRestoreFlags(l.given);
+            InheritedLineClose(l.given);
+        } else {
+            SerialDeviceClose(fd);
+        }
     }
+}
+
+void SerialLinesUseTelnet(bool on) {
+    std::lock_guard<std::mutex> guard(serviceLock);
+    InheritedUseTelnet(on);
 }

@@ -16,7 +16,8 @@
 constexpr int kSerialLines = 2;
 constexpr int kSerialRingSize = 8192;
 
-// Takes the device at path for a line; false when it is no terminal device.
+// Takes the device at path for a line; false when it is no terminal device. "fd:N" and
+// "stdio" name a line handed over by the board instead (platform/serial_inherited.h).
 bool SerialLineAttach(int line, const char* path);
 // Gives the device back (the line must be closed).
 void SerialLineDetach(int line);
@@ -38,3 +39,6 @@ void SerialLineSetOutput(int line, int which, bool on);
 void SerialLineSuspend(int line, bool suspended);
 // Puts every open device back and stops the thread; once; safe in a signal handler.
 void SerialLinesShutdown();
+// Telnet on inherited sockets (on by default); off for boards that do telnet themselves.
+// Takes effect at the next open.
+void SerialLinesUseTelnet(bool on);

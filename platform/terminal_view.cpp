@@ -22,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/local_terminal.h"
 #include "platform/program_end.h"
+#include "platform/serial_inherited.h"
 #include "platform/video_memory.h"
 #include "platform/wait.h"
 
@@ -337,7 +338,8 @@ void ViewStartOn(int in, int out) {
 
 void ViewStart() {
     if (mode != Mode::NotStarted) return;
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+    // Standard input and output may be the caller's line: then nothing is drawn on them.
+    if (!StdioIsCallerLine() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
         ViewStartOn(STDIN_FILENO, STDOUT_FILENO);
     else
         mode = Mode::Headless;

@@ -1,7 +1,7 @@
 // The terminal view: draws page 0 of the video memory on the local terminal when the door is
-// attended (standard input and output are terminals), by difference, CP437 as UTF-8 and
-// attributes as SGR. Headless, nothing is drawn. The terminal is put back as found at every
-// way out.
+// attended (standard input and output are terminals and not the caller's line), by difference,
+// CP437 as UTF-8 and attributes as SGR. Headless, nothing is drawn. The terminal is put back as
+// found at every way out.
 #pragma once
 
 #include <string_view>

@@ -6,10 +6,13 @@ OUTDIR/pid is written at start; at the end OUTDIR/result holds one line "rc cpu 
 the exit code (negative: killed by that signal), the child's user + system CPU seconds, the
 CLOCK_MONOTONIC time it ended, and whether the terminal on standard input has the settings it
 had before the command ("same", "changed" or "none"). SIGHUP is ignored here (only here, not in
-the child), so that the record is written even when the terminal goes away.
+the child), so that the record is written even when the terminal goes away. The child starts
+with the default handling of every signal, as a BBS would start the door; TV_FILE_SIZE_LIMIT
+(bytes) sets its file-size limit and TV_RUN_AS_UID the user it runs as.
 """
 
 import os
+import resource
 import signal
 import sys
 import termios
@@ -28,6 +31,16 @@ def main():
     before = tty_state()
     pid = os.fork()
     if pid == 0:
+        for sig in (signal.SIGPIPE, signal.SIGXFSZ):  # Python ignores these; a BBS does not
+            signal.signal(sig, signal.SIG_DFL)
+        limit = os.environ.pop("TV_FILE_SIZE_LIMIT", None)
+        if limit:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (int(limit), int(limit)))
+        uid = os.environ.pop("TV_RUN_AS_UID", None)
+        if uid:
+            os.setgroups([])
+            os.setgid(int(uid))
+            os.setuid(int(uid))
         os.execvp(command[0], command)
     signal.signal(signal.SIGHUP, signal.SIG_IGN)
     with open(os.path.join(out, "pid.tmp"), "w") as f:

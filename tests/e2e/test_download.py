@@ -62,6 +62,9 @@ def test_caller_downloads_the_database(visit, key, start_message, receiver):
     v.caller.send(key)
     v.caller.wait_for(start_message)
     v.pause_caller()
+    # Zmodem's message ends its line before the script starts; Xmodem's leaves the cursor on it.
+    after = v.since(0).split(start_message, 1)[1]
+    assert after.startswith("\r\n") if key == "Z" else after == "", repr(after[:40])
     caller_dir = tempfile.mkdtemp(prefix="tv_caller_")
     rc, errors = receive(v.caller.master, receiver, caller_dir)
     ended = time.monotonic()

@@ -89,12 +89,16 @@ CASES = {
 }
 
 
+# Each place twice: once measured as it runs, once under strace for the device's settings (the
+# tracer's own CPU time would count in the measured run, and the line is gone after a hang-up,
+# so the settings are read from the calls the door made).
+@pytest.mark.parametrize("traced", [False, True], ids=["measured", "traced"])
 @pytest.mark.parametrize("case", list(CASES))
-def test_hang_up(case):
+def test_hang_up(case, traced):
     get_there, kind, files, speed = CASES[case]
     v = RemoteVisit(kind, files=files, speed=speed)
     try:
-        v.start(trace=True)
+        v.start(trace=traced)
         v.to_main_menu()
         get_there(v)
         hung_up = time.monotonic()
@@ -102,19 +106,21 @@ def test_hang_up(case):
         v.door.wait_for("Carrier Dropped...", timeout=5)
         noticed = time.monotonic() - hung_up
         result = v.door.result()
-        print("%s: noticed %.3f s, ended %.3f s after the hang-up, CPU %.3f s"
-              % (case, noticed, result.ended - hung_up, result.cpu))
         assert result.rc == 0
-        assert noticed < 1.0
-        # After the notice only the close-down's three one-second pauses (on the door's clock).
-        assert result.ended - hung_up < noticed + 3.0 / speed + 1.0
-        assert result.cpu < 0.5
         assert not os.path.exists(v.door.path("DORINUSE.LCK"))
         assert v.writes.count(v.drop_name) == 1
         assert v.drop_file() != v.original
-        found, last = device_settings(v.door.trace_file, v.caller.device)
-        assert found is not None and last is not None
-        assert last == found, "the serial device was left with other settings"
+        if traced:
+            found, last = device_settings(v.door.trace_file, v.caller.device)
+            assert found is not None and last is not None
+            assert last == found, "the serial device was left with other settings"
+        else:
+            print("%s: noticed %.3f s, ended %.3f s after the hang-up, CPU %.3f s"
+                  % (case, noticed, result.ended - hung_up, result.cpu))
+            assert noticed < 1.0
+            # After the notice only the close-down's three one-second pauses (door's clock).
+            assert result.ended - hung_up < noticed + 3.0 / speed + 1.0
+            assert result.cpu < 0.5
         if case == "pause after a save":
             with open(v.door.path("TOLVANES.DAT"), "rb") as f:
                 assert b"FOR SALE: ONE GOOD LAMP\r\n" + RULE.encode() + b"\r\n" in f.read()

@@ -96,6 +96,11 @@ def wait_since(v, mark, text, timeout=10):
         time.sleep(0.05)
 
 
+def time_left(door):
+    """The minutes left on the local status line."""
+    return int(re.search(r"Timeleft : +(-?\d+)", door.screen()[23]).group(1))
+
+
 def clock_minutes(text):
     h, m = text.split(":")
     return int(h) * 60 + int(m)
@@ -109,6 +114,7 @@ def test_chat_over_a_half_answer():
         v.caller.wait_for(" 1.>:")
         v.caller.send("HALF ")
         v.door.wait_for(" 1.>:HALF")
+        left_before = time_left(v.door)
         v.door.key("F10")
         screen = v.caller.wait_for("This is Sam Sysop.")
         started = re.search(r"Sysop started chat at (\d\d:\d\d)", screen).group(1)
@@ -140,6 +146,8 @@ def test_chat_over_a_half_answer():
         v.door.key("Escape")
         screen = v.caller.wait_for("Sysop ended chat at")
         ended = re.search(r"Sysop ended chat at (\d\d:\d\d)", screen).group(1)
+        v.door.wait_for(" 1.>:HALF\n")
+        left_after = time_left(v.door)
         deadline = time.monotonic() + 10
         while [r for r in v.caller.text().split("\n") if r][-1] != " 1.>:HALF":
             assert time.monotonic() < deadline, v.caller.text()
@@ -165,5 +173,7 @@ def test_chat_over_a_half_answer():
         span = clock_minutes(ended) - clock_minutes(started)
         assert credit - 10 >= 2
         assert credit - 10 in (span - 1, span)
+        # ... and to the caller's deadline: the time left did not drop by the chat's length.
+        assert left_after >= left_before - 1, (left_before, left_after, credit)
     finally:
         v.close()

@@ -126,6 +126,18 @@ TEST_F(ConsoleTest, ExternalCommandGetsThePortAndGivesItBack) {
     EXPECT_FALSE(fs::exists(kScreenSaveFile));
 }
 
+TEST_F(ConsoleTest, PortThatDoesNotComeBackEndsTheVisit) {
+    ConnectCaller(0);
+    for (int i = 0; i < kVideoBytes; ++i) VideoMemory()[i] = 0;
+    EXPECT_EXIT(
+        {
+            AtProgramEnd(DumpScreenAtExit);
+            setenv("TOLVANES_COM1", "/nonexistent/line", 1);  // the device is gone
+            RunExternal("true");
+        },
+        ::testing::ExitedWithCode(0), "Serial port could not be reopened\\.\\.\\.\n");
+}
+
 TEST_F(ConsoleTest, SysopShellSuspendsTheLineAndTellsTheCaller) {
     ConnectCaller(0);
     WriteFile("shell.sh", "#!/bin/sh\nls WP40.BSV > SEEN.TXT\nsleep 0.3\n", true);

@@ -14,3 +14,11 @@ inline std::string DropFixture(const std::string& name) {
     bytes << in.rdbuf();
     return bytes.str();
 }
+
+// The bytes of a file at a full path.
+inline std::string DropFixtureAt(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}

@@ -40,6 +40,20 @@ TEST(CommandItems, FoundAnywhereInTheTailAndALaterKindWins) {
     }
 }
 
+TEST(CommandItems, Door32ComesLastAndRawSocketIsAnItemOfItsOwn) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"DOOR32", "DOOR32"}, {"DOOR32 DOORSYS", "DOOR32"}, {"RAWSOCKET DOOR32", "DOOR32"}};
+    for (const auto& [given, kind] : cases) {
+        std::string tail = given;
+        CommandItems items = ParseCommandItems(tail);
+        EXPECT_EQ(items.kind, kind) << given;
+        EXPECT_EQ(items.rawSocket, given.find("RAWSOCKET") != std::string::npos) << given;
+    }
+    // Linux boards write DOOR32.SYS in either case.
+    EXPECT_EQ(KindFromDropFilePath("/bbs/temp/node1/door32.sys"), "DOOR32");
+    EXPECT_EQ(KindFromDropFilePath("C:\\BBS\\DOOR32.SYS"), "DOOR32");
+}
+
 TEST(CommandItems, KindFromLineOneIsExactAboutLetterCase) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\PCB\\PCBOARD.SYS", "PCB14"},   {"C:\\BBS\\DOOR.SYS", "DOORSYS"},

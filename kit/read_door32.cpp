@@ -1,0 +1,61 @@
+// DOOR32.SYS: eleven values, one per line, for boards that hand the door an open line. Line 1
+// is the comm type (0 local, 1 serial, 2 telnet), line 2 the handle of the open line, which on
+// Linux is a descriptor the door inherited. The BBS name on line 4 and the alias on line 7 are
+// read but not kept: the board's name comes from the configuration file.
+#include "kit/door_state.h"
+#include "kit/drop_file_parse.h"
+
+namespace {
+
+std::string lineDevice;
+
+// The rates the port set-up turns into a speed code the driver takes.
+bool DriverTakesRate(double rate) {
+    constexpr int kRates[] = {50,   75,   110,  134,  150,   300,   600,   1200,  1800,
+                              2000, 2400, 4800, 9600, 14400, 19200, 38400, 115200};
+    for (int r : kRates)
+        if (rate == r) return true;
+    return false;
+}
+
+}  // namespace
+
+void ParseDoor32(std::string_view bytes) {
+    DropFileLines file(bytes);
+    file.Line(11);  // a file without all eleven values is damaged
+
+    long long commType = file.Whole(1, 0, 2);
+    file.Number(2);
+    double rate = file.Number(3);
+    door.userRecordNumber = static_cast<Number>(file.Number(5));
+    door.userName = file.Text(6);
+    file.Text(7);
+    door.securityLevel = file.Int32(8);
+    door.minutesAllowed = static_cast<Number>(file.Number(9));
+    door.graphicsMode = file.Whole(10, 0, 4) == 0 ? 0 : 1;  // ANSI, AVATAR, RIP, MaxGfx: ANSI
+    door.nodeNumber = static_cast<Number>(file.Number(11));
+    if (door.userName.empty()) throw DropFileDamage{"line 6 holds no name"};
+
+    door.dataBits = 8;
+    door.pageBell = kFlagOff;
+    door.callerAlarm = kFlagOff;
+    lineDevice.clear();
+    if (commType == 0) {
+        door.baudRate = 1;
+        door.comPort = 0;
+    } else {
+        door.comPort = 1;
+        lineDevice = "fd:" + std::to_string(file.Whole(2, 0, 65535));
+        if (DriverTakesRate(rate))
+            door.baudRate = static_cast<int32_t>(rate);
+        else if (commType == 2)
+            door.baudRate = 38400;  // a socket has no rate; one the driver takes stands for it
+        else
+            door.baudRate = static_cast<int32_t>(RoundedWithin(rate, 0, INT32_MAX));
+    }
+    SplitUserName(false);
+}
+
+const std::string& Door32LineDevice() {
+    return lineDevice;
+}

@@ -1,0 +1,179 @@
+// The serial driver on lines the board hands over: a socket with the telnet layer (escaping,
+// negotiation, end of line, carrier), a pass-through socket, and a terminal descriptor put back
+// as found. The test plays the caller on the other end of a socket pair.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <termios.h>
+
+#include <string>
+
+#include "device/serial_ports.h"
+#include "serial_pty.h"
+
+namespace {
+
+constexpr int kPort = 2;
+constexpr char IAC = '\xFF', WILL = '\xFB', WONT = '\xFC', DO = '\xFD', DONT = '\xFE';
+
+// The server's offers on a fresh connection: echo, suppress go-ahead, binary both ways.
+const std::string kOffers = std::string{IAC,    WILL, '\x01', IAC,    WILL, '\x03', IAC,   WILL,
+                                        '\x00', IAC,  DO,     '\x00', IAC,  DO,     '\x03'};
+
+struct SocketLine {
+    int peer = -1;   // the caller's end
+    int given = -1;  // what the board hands the door
+    SocketLine() {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+        peer = sv[0];
+        given = sv[1];
+        setenv(("TOLVANES_COM" + std::to_string(kPort)).c_str(),
+               ("fd:" + std::to_string(given)).c_str(), 1);
+    }
+    ~SocketLine() {
+        if (peer >= 0) close(peer);
+        if (given >= 0) close(given);
+    }
+    // What the peer receives until `count` bytes came or nothing more for quietMs.
+    std::string Read(std::size_t count, int quietMs = 2000) const {
+        std::string got;
+        char buffer[4096];
+        while (got.size() < count) {
+            pollfd p = {peer, POLLIN, 0};
+            if (poll(&p, 1, quietMs) <= 0) break;
+            ssize_t n = read(peer, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    void Send(const std::string& bytes) const {
+        ASSERT_EQ(write(peer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+};
+
+class InheritedSocket : public ::testing::Test {
+protected:
+    SocketLine line;
+    void TearDown() override {
+        ReleasePorts({kPort});
+        ComUseTelnet(true);
+    }
+    void Open() {
+        int error = 1;
+        ComOpen(kPort, 9600, 0, 1, 8, error);
+        ASSERT_EQ(error, 0);
+    }
+    void Write(const std::string& text) {
+        int error = 1;
+        ComWrite(kPort, text, error);
+        ASSERT_EQ(error, 0);
+    }
+    // What the driver delivers until `count` bytes came.
+    std::string Received(std::size_t count) {
+        std::string got;
+        Eventually([&] {
+            int error = 0;
+            got += ComRead(kPort, kComReadMax, error);
+            return got.size() >= count;
+        });
+        return got;
+    }
+    int Carrier() {
+        ModemStatus status;
+        int error = 0;
+        ComModemStatus(kPort, status, error);
+        return status.dcd;
+    }
+};
+
+TEST_F(InheritedSocket, OffersOptionsAndDoublesIacOnOutput) {
+    Open();
+    EXPECT_EQ(line.Read(kOffers.size()), kOffers);
+    Write(
+        std::string("A\xFF"
+                    "B\xFF\xFF",
+                    5));
+    EXPECT_EQ(line.Read(8), std::string("A\xFF\xFF"
+                                        "B\xFF\xFF\xFF\xFF",
+                                        8));
+    EXPECT_EQ(Carrier(), 1);
+}
+
+TEST_F(InheritedSocket, AnswersOrRefusesNegotiationsAndKeepsThemFromTheCaller) {
+    Open();
+    line.Read(kOffers.size());
+    // Agreeing to what the server offered needs no answer; what it does not do is refused.
+    line.Send(std::string{IAC, DO, '\x01', IAC, DO, '\x18', 'k', IAC, WILL, '\x1F', IAC, DO, '\x03',
+                          IAC, WILL, '\x00'});
+    EXPECT_EQ(line.Read(6), (std::string{IAC, WONT, '\x18', IAC, DONT, '\x1F'}));
+    EXPECT_EQ(Received(1), "k");
+    EXPECT_EQ(line.Read(1, 200), "");
+}
+
+TEST_F(InheritedSocket, CrNulAndCrLfAreOneEnter) {
+    Open();
+    line.Read(kOffers.size());
+    line.Send(std::string("a\r\0b\r\nc\r", 8));
+    EXPECT_EQ(Received(6), "a\rb\rc\r");
+    line.Send("\nd\n");  // the LF finishing the last CR came in a read of its own
+    EXPECT_EQ(Received(2), "d\n");
+}
+
+TEST_F(InheritedSocket, CloseLeavesTheSocketConnectedAndReopenDoesNotOfferAgain) {
+    Open();
+    line.Read(kOffers.size());
+    ReleasePorts({kPort});
+    pollfd p = {line.peer, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 100), 0) << "the caller saw the line close";
+    Open();
+    Write("again");
+    EXPECT_EQ(line.Read(5), "again");
+}
+
+TEST_F(InheritedSocket, PeerClosingDropsCarrier) {
+    Open();
+    line.Read(kOffers.size());
+    close(line.peer);
+    line.peer = -1;
+    EXPECT_TRUE(Eventually([&] { return Carrier() == 0; }, 1000));
+    Write("after");  // goes nowhere, never hangs or kills the door
+}
+
+TEST_F(InheritedSocket, RawSocketPassesBytesUntouched) {
+    ComUseTelnet(false);
+    Open();
+    Write(std::string("\xFF\r\n", 3));
+    EXPECT_EQ(line.Read(3), std::string("\xFF\r\n", 3));
+    line.Send(std::string("x\r\0", 3));
+    EXPECT_EQ(Received(3), std::string("x\r\0", 3));
+}
+
+TEST(InheritedTerminal, ClosePutsTheTerminalBackAndLeavesItOpen) {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before;
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    setenv("TOLVANES_COM3", ("fd:" + std::to_string(slave)).c_str(), 1);
+    int error = 1;
+    ComOpen(3, 19200, 0, 1, 8, error);
+    ASSERT_EQ(error, 0);
+    termios during;
+    tcgetattr(slave, &during);
+    EXPECT_EQ(during.c_lflag & ICANON, 0u);
+    ComWrite(3, "hi\n", error);
+    char buffer[8] = {};
+    pollfd p = {master, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    EXPECT_EQ(read(master, buffer, sizeof buffer), 3);  // raw: no CR added
+    ReleasePorts({3});
+    termios after;
+    ASSERT_EQ(tcgetattr(slave, &after), 0) << "the descriptor was closed";
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    close(master);
+    close(slave);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// DOOR32.SYS read into the door record: local, serial and telnet callers, files with LF line
+// ends, short and damaged files, and the write-back that leaves the file alone.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "drop_file_fixture.h"
+#include "kit/door_state.h"
+#include "kit/drop_file_parse.h"
+#include "kit/drop_file_write.h"
+
+namespace {
+
+struct Door32Case {
+    std::string fixture;
+    int32_t baudRate;
+    int comPort;
+    std::string device;
+    int graphicsMode;
+    std::string userName, firstName, lastName;
+    int32_t securityLevel;
+    int minutesAllowed;
+    int nodeNumber;
+    int userRecordNumber;
+};
+
+TEST(ReadDoor32, CallerAndLinePerFile) {
+    const Door32Case cases[] = {
+        {"door32_local.sys", 1, 0, "", 1, "Sysop Person", "Sysop", "Person", 255, 90, 1, 1},
+        {"door32_serial.sys", 19200, 1, "fd:7", 0, "MARY ANN JONES", "MARY", "ANN JONES", 50, 30, 2,
+         12},
+        // LF line ends, emulation 4 (MaxGfx) is ANSI to the door.
+        {"door32_telnet.sys", 115200, 1, "fd:5", 1, "JOHN SMITH", "JOHN", "SMITH", 100, 45, 4, 233},
+        // A socket has no rate; one the driver takes stands in for 0.
+        {"door32_telnet_no_rate.sys", 38400, 1, "fd:5", 1, "SINGLE", "SINGLE", "", 20, 15, 1, 9},
+    };
+    for (const Door32Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        ResetDoorState();
+        ParseDoor32(DropFixture(c.fixture));
+        EXPECT_EQ(door.baudRate, c.baudRate);
+        EXPECT_EQ(door.comPort, c.comPort);
+        EXPECT_EQ(Door32LineDevice(), c.device);
+        EXPECT_EQ(door.graphicsMode, c.graphicsMode);
+        EXPECT_EQ(door.userName, c.userName);
+        EXPECT_EQ(door.firstName, c.firstName);
+        EXPECT_EQ(door.lastName, c.lastName);
+        EXPECT_EQ(door.securityLevel, c.securityLevel);
+        EXPECT_EQ(door.minutesAllowed, c.minutesAllowed);
+        EXPECT_EQ(door.nodeNumber, c.nodeNumber);
+        EXPECT_EQ(door.userRecordNumber, c.userRecordNumber);
+        EXPECT_EQ(door.dataBits, 8);
+        EXPECT_EQ(door.pageBell, kFlagOff);
+    }
+}
+
+TEST(ReadDoor32, ShortAndDamagedFilesNameThePlace) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"door32_short.sys", "it ends before line 11"},
+        {"door32_bad_type.sys", "the number on line 1 is out of range"},
+        {"door32_bad_handle.sys", "line 2 is not a number"},
+    };
+    for (const auto& [fixture, reason] : cases) {
+        SCOPED_TRACE(fixture);
+        ResetDoorState();
+        try {
+            ParseDoor32(DropFixture(fixture));
+            ADD_FAILURE() << "read without complaint";
+        } catch (const DropFileDamage& damage) {
+            EXPECT_EQ(damage.reason, reason);
+        }
+    }
+    EXPECT_EQ(DamagedDropFileMessage("/bbs/node1/door32.sys", "it ends before line 11"),
+              "Drop file ( /bbs/node1/door32.sys ) is damaged: it ends before line 11!");
+}
+
+TEST(ReadDoor32, WriteBackLeavesTheFileAsTheBoardWroteIt) {
+    std::string path = ::testing::TempDir() + "door32_writeback.sys";
+    std::string bytes = DropFixture("door32_telnet.sys");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+    }
+    ResetDoorState();
+    ParseDoor32(bytes);
+    door.dropFileKind = "DOOR32";
+    door.dropFilePath = path;
+    door.timeAdjustment = 5;
+    door.sysopNext = kFlagOn;
+    WriteDropFileBack();
+    EXPECT_EQ(DropFixtureAt(path), bytes);
+    std::remove(path.c_str());
+}
+
+}  // namespace
