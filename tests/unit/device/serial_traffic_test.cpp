@@ -1,5 +1,5 @@
 // Traffic through the serial driver over a pseudo-terminal: order, queue limits, the full
-// receive ring, discarding at close, hang-up and suspension.
+// receive ring, discarding at close, reopening, hang-up and suspension.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
@@ -174,6 +174,34 @@ TEST_F(SerialTraffic, CarrierIsOnUntilTheCallerHangsUp) {
     ComWrite(kPort, std::string(kComQueueSize, 'q'), error);
     EXPECT_EQ(error, 0);
     EXPECT_TRUE(Eventually([&] { return Waiting() == 0; }));
+}
+
+TEST_F(SerialTraffic, ReopenedPortIsNeverTakenForHungUp) {
+    // Closed and reopened as around an external program (released in between) and reopened
+    // while open, over and over: each time the carrier is up and both directions work. At
+    // least 50 times, and on while time allows, up to 400.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int cycles = 0;
+    for (; cycles < 400 && (cycles < 50 || std::chrono::steady_clock::now() < end); ++cycles) {
+        SCOPED_TRACE(cycles);
+        int error = 0;
+        if (cycles % 2 == 0) {
+            ComClose(kPort, error);
+            ComReleaseSlot(kPort, error);
+            ASSERT_EQ(error, 0);
+        }
+        ComOpen(kPort, -1152, 0, 1, 8, error);
+        ASSERT_EQ(error, 0);
+        ComWrite(kPort, "o", error);
+        ASSERT_EQ(pty.ReadMaster(1), "o");
+        ASSERT_TRUE(pty.WriteMaster("i"));
+        ASSERT_EQ(ReadDriver(1), "i");
+        ModemStatus status;
+        ComModemStatus(kPort, status, error);
+        ASSERT_EQ(status.dcd, 1);
+        ASSERT_EQ(status.deltaDcd, 0);
+    }
+    std::printf("%d reopens\n", cycles);
 }
 
 TEST_F(SerialTraffic, NothingMovesWhileSuspended) {
