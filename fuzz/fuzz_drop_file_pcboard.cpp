@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ParsePcbSys12(bytes);
             out = RewritePcbSys12(bytes, minutesLeft);
         }
-        if (out.size() != bytes.size() || out.substr(kPcbRecordSize) != bytes.substr(kPcbRecordSize))
+        if (out.size() != bytes.size() ||
+            out.substr(kPcbRecordSize) != bytes.substr(kPcbRecordSize))
             __builtin_trap();
     } catch (const DropFileDamage&) {
     }

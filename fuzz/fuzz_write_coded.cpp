@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     door.userName = in.ConsumeRandomLengthString(40);
     door.firstName = in.ConsumeRandomLengthString(20);
     door.boardName = in.ConsumeRandomLengthString(40);
-    door.logoffMinute = static_cast<Number>(ClockWholeMinutes() + in.ConsumeIntegralInRange<int>(-5, 2000));
+    door.logoffMinute =
+        static_cast<Number>(ClockWholeMinutes() + in.ConsumeIntegralInRange<int>(-5, 2000));
     door.timeCheckArmed = "N";
     for (int code = 1; code <= 255; ++code) door.allKeys.push_back(static_cast<char>(code));
     door.allowedKeys = door.allKeys;

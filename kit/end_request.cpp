@@ -15,8 +15,8 @@ namespace {
 
 // Runs on the main thread from a wait: the message, then the close-down.
 void EndVisit(int signal) {
-    const std::string message = std::string("Door stopped by ") + ProgramEndSignalName(signal) +
-                                "...";
+    const std::string message =
+        std::string("Door stopped by ") + ProgramEndSignalName(signal) + "...";
     SetLocalColour(12, 0);
     PrintLocal("", 1);
     PrintLocal(message, 1);

@@ -87,3 +87,36 @@ def test_sysop_terminal_going_away_ends_the_visit_in_order(visit):
     assert v.writes.count("DOOR.SYS") == 1
     assert termios.tcgetattr(v.caller.slave) == device_before
     assert result.cpu < 0.5
+
+
+@pytest.mark.parametrize("shell_runs", [2, 600], ids=["shell ends", "shell never ends"])
+def test_signal_while_the_sysop_shell_runs(visit, shell_runs):
+    """SIGTERM while the sysop's shell (F5) runs: the door waits for it and then ends in order;
+    a shell that does not end within ten seconds is left, and the door stops hard: marker gone,
+    serial device and terminal put back, drop file not written."""
+    v = visit
+    v.door.speed = 1  # the hard stop's ten seconds are real ones
+    shell = v.door.path("SHELL.SH")
+    with open(shell, "w") as f:
+        f.write("#!/bin/sh\necho SYSOP SHELL\nsleep %d\n" % shell_runs)
+    os.chmod(shell, 0o755)
+    device_before = termios.tcgetattr(v.caller.slave)
+    v.door.start("DOOR.CFG", env={"TOLVANES_COM1": v.caller.device, "SHELL": shell})
+    v.to_main_menu()
+    v.door.key("F5")
+    v.door.wait_for("SYSOP SHELL")
+    sent = time.monotonic()
+    os.kill(v.door.pid(), signal.SIGTERM)
+    result = v.door.result(timeout=30)
+    assert result.rc == 0
+    assert result.tty == "same"
+    assert not os.path.exists(v.door.path("DORINUSE.LCK"))
+    assert termios.tcgetattr(v.caller.slave) == device_before
+    if shell_runs < 10:
+        assert b"Thank you for waiting!" in bytes(v.caller.received)
+        assert bytes(v.caller.received).count(b"Closing Door") == 1
+        assert v.writes.count("DOOR.SYS") == 1
+    else:
+        assert 9.5 < result.ended - sent < 12
+        assert v.writes.count("DOOR.SYS") == 0
+        assert v.drop_file() == v.original

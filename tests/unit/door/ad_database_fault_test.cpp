@@ -85,7 +85,7 @@ TEST_F(AdDatabaseFault, TwentyNodesSavingFiftyAdsEachLoseNothing) {
             close(start[1]);
             char c;
             if (read(start[0], &c, 1) != 0) _exit(2);  // all start when the pipe closes
-            FileSetShareRetries(5);                     // as the door runs
+            FileSetShareRetries(5);                    // as the door runs
             door.userName = "NODE " + std::to_string(n);
             for (int a = 0; a < kAds; ++a) {
                 std::vector<std::string> ad;
@@ -165,7 +165,8 @@ TEST_F(AdDatabaseFault, SaveThatCannotBeWrittenLeavesFileAndAdAlone) {
         const int code = InChild([&c] {
             c.prepare();
             if (SaveAd()) return 1;
-            return adLines[0].rfind("SECOND AD", 0) == 0 && adLines[1] == "AND A SECOND LINE" ? 0 : 2;
+            return adLines[0].rfind("SECOND AD", 0) == 0 && adLines[1] == "AND A SECOND LINE" ? 0
+                                                                                              : 2;
         });
         EXPECT_EQ(code, 0) << c.name;
         EXPECT_EQ(Database(), before) << c.name;

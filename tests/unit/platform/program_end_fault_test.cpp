@@ -2,8 +2,6 @@
 // program that never waits is stopped hard through the hooks; SIGQUIT stops at once; a signal
 // ignored at start stays ignored; a file-size limit fails a write instead of killing. Each case
 // runs in a child process, whose signal state is its own.
-#include "platform/program_end.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/program_end.h"
 #include "platform/wait.h"
 
 namespace {
@@ -71,7 +70,7 @@ TEST(ProgramEndFault, RequestRunsOnceFromTheNextWaitWhateverFollows) {
     ChildEnd end = RunChild([] {
         ProgramEndSetRequestHandler(CountRequest);
         raise(SIGTERM);
-        if (served != 0) return 10;          // nothing runs inside the signal handler
+        if (served != 0) return 10;           // nothing runs inside the signal handler
         if (!WaitForEvent(60000)) return 11;  // the request wakes the wait
         for (int sig : {SIGINT, SIGHUP, SIGTERM}) raise(sig);
         WaitForEvent(20);
