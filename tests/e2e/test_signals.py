@@ -17,9 +17,11 @@ from faultlib import RemoteVisit
 GOOD_BYE = b"Closing Door . . . \x1b[1;31;40mClick!"
 
 
+# The door's clock at twice its speed: faketime speeds the hard stop's alarm too, and on a busy
+# machine the close-down must not run into it.
 @pytest.fixture
 def visit():
-    v = RemoteVisit("DOORSYS")
+    v = RemoteVisit("DOORSYS", speed=2)
     yield v
     v.close()
 
@@ -57,8 +59,7 @@ def test_signal_at_a_prompt_ends_the_visit_in_order(visit, sig):
 
 
 def test_more_signals_during_the_close_down_do_not_run_it_again(visit):
-    v = visit
-    v.door.speed = 2  # the closing dots last long enough to be interrupted
+    v = visit  # at twice the speed the closing dots last long enough to be interrupted
     device_before = termios.tcgetattr(v.caller.slave)
     v.start()
     v.to_main_menu()
