@@ -4,7 +4,8 @@ The caller (DOOR.SYS, ANSI) opens the ad editor and types into the first ad line
 then a back-space, over and over (the back-space's echo is back-space, space, back-space).
 Each key is written to the master side and timed until its whole echo has been read there,
 with a short pause between keys as a typist leaves. The door runs headless, then attended in
-tmux.
+tmux. For scale, the same keys are timed through cat(1) echoing the line back (one process
+wake-up, no door).
 
     /usr/bin/python3 bench/echo_latency.py [--keys 1000]
 """
@@ -12,6 +13,7 @@ tmux.
 import argparse
 import os
 import select
+import subprocess
 import time
 
 import benchlib
@@ -69,6 +71,27 @@ def run(kind, keys):
         d.close()
 
 
+def run_cat(keys):
+    """The floor: cat reading the line and writing every byte straight back."""
+    line = benchlib.CallerLine()
+    proc = subprocess.Popen(["/bin/sh", "-c", 'exec cat < "$1" > "$1"', "cat", line.device])
+    try:
+        time.sleep(0.2)
+        samples = []
+        for n in range(keys):
+            key = b"a" if n % 2 == 0 else b"\x08"
+            start = time.perf_counter()
+            os.write(line.master, key)
+            read_exactly(line.master, key)
+            samples.append((time.perf_counter() - start) * 1000.0)
+            time.sleep(GAP_S)
+        return samples
+    finally:
+        proc.kill()
+        proc.wait()
+        line.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--keys", type=int, default=1000)
@@ -82,6 +105,9 @@ def main():
         rows.append((kind, "median %.3f ms" % med, "p99 %.3f ms" % p99, "max %.3f ms" % max(s),
                      "goal < %.0f / < %.0f ms" % (GOAL_MEDIAN_MS, GOAL_P99_MS),
                      "met" if ok else "MISSED"))
+    s = run_cat(args.keys)
+    rows.append(("cat echoing (floor)", "median %.3f ms" % benchlib.median(s),
+                 "p99 %.3f ms" % benchlib.percentile(s, 99), "max %.3f ms" % max(s)))
     benchlib.report("Echo latency, %d keys (letter and back-space in turn)" % args.keys, rows)
 
 
