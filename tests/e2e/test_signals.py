@@ -12,7 +12,7 @@ import time
 
 import pytest
 
-from faultlib import RemoteVisit
+from faultlib import MeasuredDoor, RemoteVisit
 
 GOOD_BYE = b"Closing Door . . . \x1b[1;31;40mClick!"
 
@@ -121,3 +121,18 @@ def test_signal_while_the_sysop_shell_runs(visit, shell_runs):
         assert 9.5 < result.ended - sent < 12
         assert v.writes.count("DOOR.SYS") == 0
         assert v.drop_file() == v.original
+
+
+def test_signal_in_local_mode_ends_in_order():
+    door = MeasuredDoor(speed=2)
+    try:
+        door.start()
+        door.login()
+        os.kill(door.pid(), signal.SIGTERM)
+        door.wait_for("Door stopped by SIGTERM...")
+        door.wait_for("Please wait")
+        result = door.result()
+        assert result.rc == 0 and result.tty == "same"
+        assert not os.path.exists(door.path("DORINUSE.LCK"))
+    finally:
+        door.close()
