@@ -12,6 +12,9 @@ int CallerPort();
 // Puts the bytes into the transmit queue, waiting for room without spinning; the carrier is
 // watched only while it has to wait. Nothing in local mode.
 void QueueForCaller(std::string_view bytes);
+// Waits until the transmit queue has gone out, the carrier is lost or the queue stood still
+// for five seconds (CTS held off). Nothing in local mode.
+void DrainCallerQueue();
 // The local cursor column (1-based) of the current window.
 int LocalCursorColumn();
 // Shows typed text on both screens as typed (no codes or macros), or echoMask per character.

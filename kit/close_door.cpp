@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "device/serial.h"
+#include "kit/caller_line.h"
 #include "kit/door_state.h"
 #include "kit/drop_file_write.h"
 #include "kit/input.h"
@@ -47,6 +48,7 @@ void CloseDoor() {
     if (Begin(kClosePort) && door.baudRate != 1 && door.comPortName != "COM0:") {
         int error = 0;
         int port = static_cast<int>(door.comPort);
+        DrainCallerQueue();  // closing discards what is queued: the good-bye goes out first
         ComSetCtsFlow(port, false, error);
         ComClose(port, error);
     }

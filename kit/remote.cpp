@@ -1,6 +1,7 @@
 // The line to the caller and the local window: SendRemote, PrintLocal, the carrier test, the
 // carrier-loss sequence, and the transmit-queue wait that never drops a byte.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "device/serial.h"
@@ -18,6 +19,10 @@ namespace {
 
 // Longest sleep while the queue drains, so that a hang-up is noticed quickly.
 constexpr int kQueueWaitMaxMs = 50;
+
+// How long the transmit queue may stand still before a drain gives up on it. Real time: the
+// line drains at its own pace whatever the door's clock says.
+constexpr auto kDrainStall = std::chrono::seconds(5);
 
 // Milliseconds the port needs to send this many bytes (ten bits a byte), at least 1.
 int DrainMilliseconds(int bytes) {
@@ -66,6 +71,25 @@ void QueueForCaller(std::string_view bytes) {
         KeyboardHasKey();  // keys typed meanwhile wait in the decoder, not on the terminal
         ViewChanged();     // output streams: the local view draws at its own pace
         WaitForEventWhileStreaming(DrainMilliseconds(length + waiting - kComQueueSize));
+    }
+}
+
+void DrainCallerQueue() {
+    if (LocalMode()) return;
+    int lastWaiting = -1;
+    auto since = std::chrono::steady_clock::now();
+    for (;;) {
+        int sent = 0, waiting = 0, error = 0;
+        ComOutputStatus(CallerPort(), sent, waiting, error);
+        if (error != 0 || waiting == 0 || !CarrierPresent()) return;
+        auto now = std::chrono::steady_clock::now();
+        if (waiting != lastWaiting) {
+            lastWaiting = waiting;
+            since = now;
+        } else if (now - since >= kDrainStall) {
+            return;
+        }
+        WaitForEvent(DrainMilliseconds(waiting));
     }
 }
 

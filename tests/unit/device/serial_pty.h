@@ -68,6 +68,27 @@ struct PtyPair {
     }
 };
 
+// Writes to fd (a slave) until the line towards the master takes nothing more; returns the
+// bytes written. One refused write is not enough: the kernel moves bytes on to the master's
+// side a moment later and so makes room again.
+inline std::size_t FillLine(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const std::string fill(4096, 'x');
+    std::size_t filled = 0;
+    for (int refused = 0; refused < 3;) {
+        ssize_t n = write(fd, fill.data(), fill.size());
+        if (n > 0) {
+            filled += static_cast<std::size_t>(n);
+            refused = 0;
+            continue;
+        }
+        ++refused;
+        pollfd p = {fd, POLLOUT, 0};
+        poll(&p, 1, 100);
+    }
+    return filled;
+}
+
 // Polls a condition until it holds or a generous time-out passes.
 inline bool Eventually(const std::function<bool()>& condition, int timeoutMs = 5000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -133,14 +133,7 @@ TEST_F(SerialTraffic, FullReceiveRingKeepsEarlierBytesAndDropsLater) {
 
 TEST_F(SerialTraffic, CloseRightAfterWriteDiscardsUnsentBytes) {
     // Fill the line so that nothing more can leave, then queue and close.
-    std::string fill(4096, 'x');
-    std::size_t filled = 0;
-    for (;;) {
-        fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) | O_NONBLOCK);
-        ssize_t n = write(pty.slave, fill.data(), fill.size());
-        if (n <= 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
+    std::size_t filled = FillLine(pty.slave);
     int error = 0;
     ComWrite(kPort, std::string(1000, 'y'), error);
     ASSERT_EQ(error, 0);

@@ -2,6 +2,8 @@
 // the missing-file message and an empty file.
 #include "kit/display_file.h"
 
+#include <stdlib.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,11 +15,15 @@ namespace {
 
 class DisplayFileTest : public EngineTest {
 protected:
+    // A directory of this test's own: the tests run as parallel processes.
     void SetUp() override {
         EngineTest::SetUp();
-        dir_ = ::testing::TempDir() + "/display_files";
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        char pattern[] = "/tmp/tv_display_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    ~DisplayFileTest() override {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
 
     std::string Write(const std::string& name, const std::string& text) {

@@ -1,6 +1,9 @@
 // The kit command dispatcher: every command word, its prefix rule, and unknown words.
 #include "kit/kit_command.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "engine_fixture.h"
@@ -74,7 +77,9 @@ TEST_F(KitCommandTest, DayOfWeekFromTheClock) {
 }
 
 TEST_F(KitCommandTest, ExistsTestsTheFile) {
-    const std::string dir = ::testing::TempDir();
+    char pattern[] = "/tmp/tv_kitexist_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
     const std::string file = dir + "/KITEXIST";
     std::ofstream(file) << "x";
     EXPECT_EQ(RunCommand("EXIST", file), "Y");
@@ -82,6 +87,7 @@ TEST_F(KitCommandTest, ExistsTestsTheFile) {
     EXPECT_EQ(RunCommand("EXIS", dir), "Y");
     EXPECT_EQ(RunCommand("EXIS", dir + "/NOSUCH"), "N");
     EXPECT_EQ(RunCommand("EXIS", file + "/below"), "N");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(KitCommandTest, MoreAndPressRunThePrompts) {

@@ -1,0 +1,74 @@
+// Close-down with a caller on the line: the good-bye reaches the caller even when the line is
+// still busy as the port is closed.
+#include "kit/close_door.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "device/serial_pty.h"
+#include "engine_fixture.h"
+
+namespace engine_test {
+namespace {
+
+class CloseDoorTest : public EngineTest {};
+
+// The caller's side, read by a thread that starts late (the line is full until then) and
+// written to stderr at program end, where the death test's matcher sees it.
+std::atomic<bool> stopReading{false};
+std::thread reader;
+std::string received;
+int callerMaster = -1;
+
+void ReadCaller() {
+    char buffer[4096];
+    for (;;) {
+        pollfd p{callerMaster, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) {
+            if (stopReading.load()) return;
+            continue;
+        }
+        ssize_t n = read(callerMaster, buffer, sizeof buffer);
+        if (n <= 0) return;
+        received.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+void DumpCallerAtExit() {
+    stopReading = true;
+    if (reader.joinable()) reader.join();
+    std::string text;
+    for (char c : received)
+        if (c >= ' ' && c < 127) text += c;  // the matcher sees the words, not the codes
+    fprintf(stderr, "caller: %s\n", text.c_str());
+}
+
+TEST_F(CloseDoorTest, GoodByeReachesTheCallerBehindAFullLine) {
+    EXPECT_EXIT(
+        {
+            ConnectCaller(0);
+            door.comPortName = "COM1:";
+            door.dropFileKind = "LOCAL";
+            door.boardName = "The Board";
+            // Fill the line towards the caller so that nothing more leaves for now.
+            FillLine(slave_);
+            callerMaster = master_;
+            AtProgramEnd(DumpCallerAtExit);
+            reader = std::thread([] {
+                usleep(300000);
+                ReadCaller();
+            });
+            CloseDoor();
+        },
+        ::testing::ExitedWithCode(0),
+        "caller: x*Closing Door \\. \\. \\. Click!Returning you to The Board \\. \\. \\. "
+        "Please wait \\. \\. \\.\n");
+}
+
+}  // namespace
+}  // namespace engine_test
