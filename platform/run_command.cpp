@@ -72,7 +72,7 @@ int RunChild(const std::vector<std::string>& args, bool onTerminal) {
     TelnetRelay relay;
     if (callerIn >= 0 && telnet) {
         // The child speaks through the relay, which keeps the connection telnet.
-        if (!TelnetRelayStart(callerIn, relay)) return -1;
+        if (!TelnetRelayStart(callerIn, callerOut, relay)) return -1;
         callerIn = callerOut = relay.childEnd;
     }
     std::vector<std::string> env = ChildEnvironment();

@@ -37,14 +37,14 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
     return true;
 }
 
-[[noreturn]] void Relay(int socket, int mine) {
+[[noreturn]] void Relay(int in, int out, int mine) {
     std::string wire, data;
     TelnetLayer* layer = TelnetStart(false, wire, false);
     if (!layer) _exit(1);
     bool peerOpen = true;
     char buffer[8192];
     for (;;) {
-        pollfd fds[2] = {{mine, POLLIN, 0}, {socket, static_cast<short>(peerOpen ? POLLIN : 0), 0}};
+        pollfd fds[2] = {{mine, POLLIN, 0}, {in, static_cast<short>(peerOpen ? POLLIN : 0), 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             _exit(1);
@@ -56,11 +56,11 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
                 wire.clear();
                 TelnetSend(layer, reinterpret_cast<const uint8_t*>(buffer),
                            static_cast<std::size_t>(n), wire);
-                if (peerOpen && !WriteAll(socket, wire.data(), wire.size())) peerOpen = false;
+                if (peerOpen && !WriteAll(out, wire.data(), wire.size())) peerOpen = false;
             }
         }
         if (peerOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-            ssize_t n = read(socket, buffer, sizeof buffer);
+            ssize_t n = read(in, buffer, sizeof buffer);
             if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN))) {
                 peerOpen = false;
                 shutdown(mine, SHUT_WR);  // the child reads the end of its input
@@ -71,7 +71,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
                 wire.clear();
                 TelnetReceive(layer, reinterpret_cast<const uint8_t*>(buffer),
                               static_cast<std::size_t>(n), data, wire);
-                if (!wire.empty() && !WriteAll(socket, wire.data(), wire.size())) peerOpen = false;
+                if (!wire.empty() && !WriteAll(out, wire.data(), wire.size())) peerOpen = false;
                 if (!WriteAll(mine, data.data(), data.size())) _exit(0);
             }
         }
@@ -80,7 +80,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
 
 }  // namespace
 
-bool TelnetRelayStart(int socket, TelnetRelay& relay) {
+bool TelnetRelayStart(int in, int out, TelnetRelay& relay) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     pid_t pid = fork();
@@ -97,7 +97,7 @@ bool TelnetRelayStart(int socket, TelnetRelay& relay) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        Relay(socket, pair[0]);
+        Relay(in, out, pair[0]);
     }
     close(pair[0]);
     relay.pid = pid;

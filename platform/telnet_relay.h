@@ -11,8 +11,9 @@ struct TelnetRelay {
     int childEnd = -1;  // the child's standard input and output
 };
 
-// Starts the relay on the socket; false (nothing started) when it cannot.
-bool TelnetRelayStart(int socket, TelnetRelay& relay);
+// Starts the relay on the caller's line (read from in, written to out: one socket, or standard
+// input and output); false (nothing started) when it cannot.
+bool TelnetRelayStart(int in, int out, TelnetRelay& relay);
 // Closes the door's copy of the child's end (after the child was started).
 void TelnetRelayChildStarted(TelnetRelay& relay);
 // Waits for the relay to pass on what the child wrote and end; stops it after two seconds

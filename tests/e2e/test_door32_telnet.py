@@ -156,10 +156,12 @@ DATABASE = ("\r\n".join([""] + ["=" * 70, "DATE: 12-20-2026 TIME: 10:00:00 FROM:
             + random.Random(12).randbytes(30000) + b"\xff\xff\r\0\r\n" * 100)
 
 
-def test_zmodem_download_over_telnet():
+@pytest.mark.parametrize("line", ["inherited socket", "socat stdio"])
+def test_zmodem_download_over_telnet(line):
     # The protocol script's sz speaks on the connection through the door's telnet relay; the
     # caller's rz gets it through the caller's telnet client.
-    v = SocketVisit("door32.sys", "", faketime="")
+    v = SocketVisit("door32.sys", "", faketime="") if line == "inherited socket" else \
+        SocatVisit(faketime="")
     try:
         v.door.put("TOLVANES.DAT", DATABASE)
         v.caller.wait_for(PRESS_ANY_KEY)
@@ -179,7 +181,10 @@ def test_zmodem_download_over_telnet():
         v.caller.wait_since(mark, MENU_PROMPT, timeout=20)  # the door talks to the caller again
         v.caller.send("Q")
         v.caller.wait_for("Closing Door")
-        assert v.door.wait_exit() == 0
+        if line == "inherited socket":
+            assert v.door.wait_exit() == 0
+        else:
+            assert v.socat.wait(timeout=15) == 0
         shutil.rmtree(caller_dir, ignore_errors=True)
     finally:
         v.close()
@@ -194,14 +199,14 @@ def free_port():
 class SocatVisit:
     """The door started by socat for each connection, on its standard input and output."""
 
-    def __init__(self):
+    def __init__(self, faketime=FAKETIME):
         self.door = Door(config=None, files=FILES)
         self.door.put("CALLINFO.BBS", callinfo())
         config_for(self.door, "CALLINFO.BBS")
         run = self.door.path("run.sh")
         with open(run, "w") as f:
             f.write("#!/bin/sh\nexport %s\nexec %s%s DOOR.CFG\n"
-                    % (ASAN, FAKETIME, shlex.quote(os.path.abspath(BIN))))
+                    % (ASAN, faketime, shlex.quote(os.path.abspath(BIN))))
         os.chmod(run, 0o755)
         port = free_port()
         self.errors = open(self.door.path("stderr"), "wb")

@@ -126,3 +126,39 @@ def test_hang_up(case, traced):
                 assert b"FOR SALE: ONE GOOD LAMP\r\n" + RULE.encode() + b"\r\n" in f.read()
     finally:
         v.close()
+
+
+def cpu_seconds(pid):
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+# name: (how the caller gets there, files in the door directory)
+WAITS = {
+    "main menu": (at_main_menu, {}),
+    "More prompt": (at_a_more_prompt, {"TOLVANES.DAT": ads(20)}),
+    "stalled line": (on_a_stalled_line, {"TOLVANES.DAT": ads(2000)}),
+}
+
+
+@pytest.mark.parametrize("case", list(WAITS))
+def test_waiting_door_does_not_spin(case):
+    """A door waiting for the caller (at the real clock's speed) sleeps: over two seconds it
+    uses next to no CPU time."""
+    get_there, files = WAITS[case]
+    v = RemoteVisit("DOORSYS", files=files, speed=1)
+    try:
+        v.start()
+        v.to_main_menu()
+        get_there(v)
+        pid = v.door.pid()
+        time.sleep(0.3)
+        before = cpu_seconds(pid)
+        time.sleep(2)
+        used = cpu_seconds(pid) - before
+        print("%s: %.3f s of CPU time in 2 s of waiting" % (case, used))
+        assert used < 0.1
+        v.caller.hang_up()
+        assert v.door.result().rc == 0
+    finally:
+        v.close()

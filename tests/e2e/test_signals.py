@@ -12,14 +12,16 @@ import time
 
 import pytest
 
-from faultlib import RemoteVisit
+from faultlib import MeasuredDoor, RemoteVisit
 
 GOOD_BYE = b"Closing Door . . . \x1b[1;31;40mClick!"
 
 
+# The door's clock at twice its speed: faketime speeds the hard stop's alarm too, and on a busy
+# machine the close-down must not run into it.
 @pytest.fixture
 def visit():
-    v = RemoteVisit("DOORSYS")
+    v = RemoteVisit("DOORSYS", speed=2)
     yield v
     v.close()
 
@@ -57,8 +59,7 @@ def test_signal_at_a_prompt_ends_the_visit_in_order(visit, sig):
 
 
 def test_more_signals_during_the_close_down_do_not_run_it_again(visit):
-    v = visit
-    v.door.speed = 2  # the closing dots last long enough to be interrupted
+    v = visit  # at twice the speed the closing dots last long enough to be interrupted
     device_before = termios.tcgetattr(v.caller.slave)
     v.start()
     v.to_main_menu()
@@ -120,3 +121,18 @@ def test_signal_while_the_sysop_shell_runs(visit, shell_runs):
         assert 9.5 < result.ended - sent < 12
         assert v.writes.count("DOOR.SYS") == 0
         assert v.drop_file() == v.original
+
+
+def test_signal_in_local_mode_ends_in_order():
+    door = MeasuredDoor(speed=2)
+    try:
+        door.start()
+        door.login()
+        os.kill(door.pid(), signal.SIGTERM)
+        door.wait_for("Door stopped by SIGTERM...")
+        door.wait_for("Please wait")
+        result = door.result()
+        assert result.rc == 0 and result.tty == "same"
+        assert not os.path.exists(door.path("DORINUSE.LCK"))
+    finally:
+        door.close()
