@@ -15,10 +15,11 @@ ZMODEM_FIN = b"**\x18B08"
 FIN_GRACE = 1.0
 
 
-def receive(master, argv, cwd, timeout=120):
+def receive(master, argv, cwd, timeout=120, marks=None):
     """Runs argv in cwd with its input and output relayed to master; returns (exit code, stderr).
     Everything the receiver wrote is delivered before this returns; nothing the line carries
-    after the receiver's end is taken from it."""
+    after the receiver's end is taken from it. A marks dict gets "last_sent", when the
+    receiver's last bytes went down the line (the sender cannot end before that)."""
     proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE)
     out = proc.stdout.fileno()
@@ -59,6 +60,8 @@ def receive(master, argv, cwd, timeout=120):
                         while view:
                             n = os.write(master, view)
                             view = view[n:]
+                        if marks is not None:
+                            marks["last_sent"] = time.monotonic()
                 else:
                     if not data:
                         open_fds.discard(err)

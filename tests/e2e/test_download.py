@@ -66,8 +66,9 @@ def test_caller_downloads_the_database(visit, key, start_message, receiver):
     after = v.since(0).split(start_message, 1)[1]
     assert after.startswith("\r\n") if key == "Z" else after == "", repr(after[:40])
     caller_dir = tempfile.mkdtemp(prefix="tv_caller_")
-    rc, errors = receive(v.caller.master, receiver, caller_dir)
-    ended = time.monotonic()
+    marks = {}
+    rc, errors = receive(v.caller.master, receiver, caller_dir, marks=marks)
+    ended = marks["last_sent"]  # the transfer cannot have ended before the receiver's last word
     mark = v.mark()
     v.resume_caller()
 
