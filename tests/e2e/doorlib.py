@@ -129,6 +129,34 @@ def parse_cells(text):
     return rows
 
 
+class Snapshot:
+    """One capture of the pane: the 25 rows and their colours, read together, so that checks
+    on a screen the door leaves by itself (after one of its pauses) all see the same screen."""
+
+    def __init__(self, captured):
+        self.cells = parse_cells(captured)
+        rows = ["".join(cell.char for cell in row).rstrip() for row in self.cells[:25]]
+        self.rows = rows + [""] * (25 - len(rows))
+
+    def text(self):
+        return "\n".join(self.rows)
+
+    def colours_of(self, text):
+        """The set of foreground colours of the non-blank characters of text."""
+        for r, row in enumerate(self.rows):
+            c = row.find(text)
+            if c >= 0:
+                return {cell.fg for cell in self.cells[r][c:c + len(text)] if cell.char != " "}
+        raise AssertionError("%r not on screen:\n%s" % (text, self.text()))
+
+    def rows_from(self, first, count):
+        """count rows starting at the row that begins with first."""
+        for i, row in enumerate(self.rows):
+            if row.startswith(first):
+                return self.rows[i:i + count]
+        raise AssertionError("%r not on screen:\n%s" % (first, self.text()))
+
+
 class Door:
     """One run of the door in its own directory and tmux server."""
 
@@ -217,15 +245,23 @@ class Door:
     def cells(self):
         return parse_cells(self.tmux("capture-pane", "-p", "-e", "-t", "door").stdout)
 
+    def snapshot(self):
+        return Snapshot(self.tmux("capture-pane", "-p", "-e", "-t", "door").stdout)
+
     def colours_of(self, text):
         """The set of foreground colours of the non-blank characters of text on the screen."""
-        screen = self.screen()
-        cells = self.cells()
-        for r, row in enumerate(screen):
-            c = row.find(text)
-            if c >= 0:
-                return {cell.fg for cell in cells[r][c:c + len(text)] if cell.char != " "}
-        raise AssertionError("%r not on screen:\n%s" % (text, "\n".join(screen)))
+        return self.snapshot().colours_of(text)
+
+    def wait_snapshot(self, text, timeout=15):
+        """Waits until text is on the screen; returns that very capture as a Snapshot."""
+        deadline = time.time() + timeout
+        while True:
+            snap = self.snapshot()
+            if text in snap.text():
+                return snap
+            if time.time() > deadline:
+                raise AssertionError("timed out waiting for %r; screen:\n%s" % (text, snap.text()))
+            time.sleep(0.05)
 
     def wait_for(self, text, timeout=15, gone=False):
         """Waits until text (a string or compiled regex) is on the screen (or gone from it)."""

@@ -29,10 +29,10 @@ def enter_ad(door, lines):
 
 def save(door):
     door.type("s")
-    screen = door.wait_for(SAVED)
-    rows = door.rows_from("Saving Your Ad...Please Wait...", 2)
-    assert rows == ["Saving Your Ad...Please Wait...", SAVED], screen
-    assert door.colours_of(SAVED) == {10}
+    snap = door.wait_snapshot(SAVED)  # the door moves on by itself after a pause
+    rows = snap.rows_from("Saving Your Ad...Please Wait...", 2)
+    assert rows == ["Saving Your Ad...Please Wait...", SAVED], snap.text()
+    assert snap.colours_of(SAVED) == {10}
     door.wait_prompt(MENU_PROMPT)
 
 
@@ -44,8 +44,8 @@ def test_records_are_appended_byte_for_byte():
         door.login(name=NAME_30)
         door.type("r")
         text = "Sorry Bartholomew, no ad's were found to read!"
-        door.wait_for(text)
-        assert door.screen()[0] == text and door.colours_of(text) == {12}
+        snap = door.wait_snapshot(text)
+        assert snap.rows[0] == text and snap.colours_of(text) == {12}
         door.wait_prompt(MENU_PROMPT)
         assert not os.path.exists(door.path("TOLVANES.DAT"))
 
@@ -160,9 +160,9 @@ def test_failed_save_keeps_the_ad_and_the_file(setup, failure):
         enter_ad(door, ["Bicycle for sale", "Call Sam"])
         door.type("S")
         text = "Sorry John, the ad database could not be %s." % failure
-        door.wait_for(text)
-        assert door.colours_of(text) == {12}
-        rows = door.rows_from(text, 2)
+        snap = door.wait_snapshot(text)
+        assert snap.colours_of(text) == {12}
+        rows = snap.rows_from(text, 2)
         assert rows[1] == "Your ad was not saved; it is still in the editor."
         door.wait_prompt(EDIT_PROMPT)
         assert SAVED not in door.text()

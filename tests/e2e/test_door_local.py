@@ -91,8 +91,8 @@ def test_main_menu_screen_and_keys():
         # D in local mode: straight back to the menu, nothing shown.
         door.type("d")
         time.sleep(0.5)
-        screen = door.screen()
-        assert screen[0:3] == [TITLE_TOP, TITLE_MID, TITLE_BOTTOM] and screen[17] == MENU_PROMPT
+        screen = door.wait_until(lambda rows: rows[0:3] == [TITLE_TOP, TITLE_MID, TITLE_BOTTOM]
+                                 and rows[17] == MENU_PROMPT, "the main menu")
         assert screen[18:23] == [""] * 5
         assert door.running()
 
@@ -137,9 +137,10 @@ def test_newsletter_missing_present_and_only_graphics_variant():
         door.login(ansi="Y")
         door.type("n")
         text = "Sorry John, no newsletter is currently available to read!"
-        screen = door.wait_for(text)
-        assert screen.split("\n")[0] == text
-        assert door.colours_of(text) == {LIGHT_RED}
+        snap = door.wait_snapshot(text)
+        screen = snap.text()
+        assert snap.rows[0] == text
+        assert snap.colours_of(text) == {LIGHT_RED}
         assert "graphics newsletter" not in screen
         door.wait_for(MENU_PROMPT)  # after five seconds
 
