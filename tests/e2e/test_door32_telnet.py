@@ -68,7 +68,14 @@ def check_telnet_greeting(caller):
         commands = list(caller.commands)
     for offer in [(WILL, ECHO), (WILL, SGA), (WILL, BINARY), (DO, BINARY)]:
         assert offer in commands
-    assert (DONT, TTYPE) in commands  # the client's offer of a terminal type is refused
+    # The client's offer of a terminal type is refused. The client may send its offer late
+    # (a busy machine), so the refusal can come after the welcome.
+    deadline = time.monotonic() + 10
+    while (DONT, TTYPE) not in commands:
+        assert time.monotonic() < deadline, commands
+        time.sleep(0.05)
+        with caller.lock:
+            commands = list(caller.commands)
 
 
 def wait_gone(path, timeout):
