@@ -204,6 +204,18 @@ protected:
         master_ = -2;
     }
 
+    // Waits (generously) until the serial driver has seen the hang-up.
+    void DriverSeesHangUp() {
+        for (int tries = 0; tries < 1000; ++tries) {
+            ModemStatus status;
+            int error = 0;
+            ComModemStatus(1, status, error);
+            if (error != 0 || status.dcd == 0) return;
+            usleep(5000);
+        }
+        FAIL() << "the driver never saw the hang-up";
+    }
+
     static inline int master_ = -1;
     static inline int slave_ = -1;
     static inline std::string lineName_;

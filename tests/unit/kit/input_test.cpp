@@ -132,7 +132,7 @@ TEST_F(InputTest, HangUpDuringAPauseEndsTheDoor) {
             ConnectCaller();
             AtProgramEnd(DumpScreenAtExit);
             CallerHangsUp();
-            usleep(300000);
+            DriverSeesHangUp();
             DoorPause(5);
         },
         ::testing::ExitedWithCode(0), "Carrier Dropped...");

@@ -140,7 +140,7 @@ TEST_F(OutputTest, LocalModeSendsNothingAndNeverChecksTheCarrier) {
             ConnectCaller();
             door.baudRate = 1;
             CallerHangsUp();  // a dead line would end a remote door
-            usleep(300000);
+            DriverSeesHangUp();
             DoorPrint("@X1Flocal", 1, 1, 14);
             ClearScreen();
             DoorPrint("still here", 0, 0, 10);
@@ -178,7 +178,7 @@ TEST_F(OutputTest, CarrierLossEndsTheDoor) {
             ConnectCaller();
             AtProgramEnd(DumpScreenAtExit);
             CallerHangsUp();
-            usleep(300000);
+            DriverSeesHangUp();
             DoorPrint("lost", 0, 0, 14);
         },
         ::testing::ExitedWithCode(0), "Carrier Dropped...");
