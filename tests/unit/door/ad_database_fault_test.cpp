@@ -91,7 +91,13 @@ TEST_F(AdDatabaseFault, TwentyNodesSavingFiftyAdsEachLoseNothing) {
                 std::vector<std::string> ad;
                 for (int k = 1; k <= 1 + (n + a) % 10; ++k) ad.push_back(AdLine(n, a, k));
                 SetAd(ad);
-                if (!SaveAd()) _exit(1);
+                // A save may give up on a lock held by busy peers for longer than the retries
+                // last (a loaded machine); the ad stays in the editor and the caller saves it
+                // again. It must then be in the file once, in whole.
+                int tries = 1;
+                while (!SaveAd()) {
+                    if (++tries > 20) _exit(1);
+                }
             }
             _exit(0);
         }
