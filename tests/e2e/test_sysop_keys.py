@@ -80,8 +80,9 @@ def test_shell_for_the_sysop_only_then_the_caller_is_sent_back():
         v.door.key("F8")
         v.caller.wait_for("Sysop requested you return to The Test Board...")
         assert v.caller.colours_of("Sysop requested you return") == {12}
-        assert "\x07" in v.since(0).split("Sysop requested you return")[1][:80]
         v.caller.wait_for("Closing Door")
+        # The beep follows the text; by the close-down's text it has surely come.
+        assert "\x07" in v.since(0).split("Sysop requested you return")[1][:80]
         assert v.door.wait_exit() == 0
         assert open(v.door.path("PCBOARD.SYS"), "rb").read() != v.original
     finally:
