@@ -28,6 +28,7 @@ class RemoteVisit:
         os.environ["TOLVANES_COM1"] = self.caller.device
         self.door.start("DOOR.CFG")
         self.caller.wait_for(PRESS_ANY_KEY)
+        self.last_key = time.monotonic()  # the keyboard time-out cannot come sooner after this
         self.caller.send(" ")
         self.caller.wait_for(MENU_PROMPT)
 
@@ -101,9 +102,8 @@ def test_caller_who_types_nothing_is_dropped_after_the_keyboard_time_out():
     v = RemoteVisit(speed=60)  # the 300 s pass in about 5 s
     try:
         v.start_at_menu()
-        started = time.monotonic()
         screen = v.caller.wait_for("Sorry, but your keyboard time has expired!", timeout=30)
-        assert time.monotonic() - started > 3  # not before its time
+        assert time.monotonic() - v.last_key > 3  # not before its time
         assert v.caller.colours_of("Sorry, but your keyboard time") == {12}
         v.door.wait_for("Sorry, but your keyboard time has expired!")
         assert v.door.wait_exit(timeout=30) == 0
