@@ -274,7 +274,7 @@ def test_stdio_on_a_terminal_draws_no_local_screen_and_puts_the_terminal_back():
     try:
         door.put("CALLINFO.BBS", callinfo())
         config_for(door, "CALLINFO.BBS")
-        run = "stty -a > before; %s %s%s DOOR.CFG 2>stderr; echo $? > rc; stty -a > after" % (
+        run = "stty -a > before; %s %s%s DOOR.CFG 2>stderr; echo $? > rc; stty -a > after.tmp; mv after.tmp after" % (
             ASAN, FAKETIME, shlex.quote(os.path.abspath(BIN)))
         script = "cd %s && export TOLVANES_COM1=stdio && %s; sleep 3600" % (
             shlex.quote(door.dir), run)
@@ -293,7 +293,6 @@ def test_stdio_on_a_terminal_draws_no_local_screen_and_puts_the_terminal_back():
         while not os.path.exists(door.path("after")):
             assert time.time() < deadline
             time.sleep(0.05)
-        time.sleep(0.2)
         assert open(door.path("after")).read() == open(door.path("before")).read()
         with open(door.path("CALLINFO.BBS"), "rb") as f:
             assert f.read().decode("latin-1").split("\r\n")[27] == "REMOTE"
