@@ -98,6 +98,7 @@ def test_hang_up(case, traced):
     get_there, kind, files, speed = CASES[case]
     v = RemoteVisit(kind, files=files, speed=speed)
     try:
+        began = time.monotonic()
         v.start(trace=traced)
         v.to_main_menu()
         get_there(v)
@@ -120,7 +121,9 @@ def test_hang_up(case, traced):
             assert noticed < 1.0
             # After the notice only the close-down's three one-second pauses (door's clock).
             assert result.ended - hung_up < noticed + 3.0 / speed + 1.0
-            assert result.cpu < 0.5
+            # No spinning: a door that spun would use about as much CPU time as the visit lasted
+            # (a fixed figure fails on a loaded machine, where the same work costs more).
+            assert result.cpu < 0.5 * (result.ended - began)
         if case == "pause after a save":
             with open(v.door.path("TOLVANES.DAT"), "rb") as f:
                 assert b"FOR SALE: ONE GOOD LAMP\r\n" + RULE.encode() + b"\r\n" in f.read()
