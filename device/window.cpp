@@ -18,6 +18,22 @@ bool ValidHandle(int handle) {
     return handle == 1 || handle == 2;
 }
 
+// The record of a handle, or null with the error code set: −1 for a handle not 1 or 2, −11 for a
+// window never defined when the operation needs one. Sets error to 0 otherwise.
+WindowRecord* Lookup(int handle, bool mustBeDefined, int& error) {
+    if (!ValidHandle(handle)) {
+        error = kWinBadHandle;
+        return nullptr;
+    }
+    WindowRecord& w = windows[handle - 1];
+    if (mustBeDefined && !WinDefined(w)) {
+        error = kWinUndefined;
+        return nullptr;
+    }
+    error = 0;
+    return &w;
+}
+
 // The screen cursor follows the window cursor.
 void PlaceScreenCursor(const WindowRecord& w) {
     VideoCursor& c = VideoCursorState();
@@ -157,80 +173,50 @@ void WinDefine(int handle, int page, int top, int left, int bottom, int right, i
 }
 
 void WinAnsiOn(int handle, int& error) {
-    if (!ValidHandle(handle)) {
-        error = kWinBadHandle;
-        return;
-    }
-    WindowRecord& w = windows[handle - 1];
+    WindowRecord* found = Lookup(handle, false, error);
+    if (!found) return;
+    WindowRecord& w = *found;
     w.ansiMode = true;
     w.ansiState = 0;
-    error = 0;
 }
 
 void WinClear(int handle, int& error) {
-    if (!ValidHandle(handle)) {
-        error = kWinBadHandle;
-        return;
-    }
-    WindowRecord& w = windows[handle - 1];
-    if (!WinDefined(w)) {
-        error = kWinUndefined;
-        return;
-    }
+    WindowRecord* found = Lookup(handle, true, error);
+    if (!found) return;
+    WindowRecord& w = *found;
     WinHome(w);
     PlaceScreenCursor(w);
     ViewChanged();
-    error = 0;
 }
 
 void WinSetAttribute(int handle, uint8_t attribute, int& error) {
-    if (!ValidHandle(handle)) {
-        error = kWinBadHandle;
-        return;
-    }
-    windows[handle - 1].attribute = attribute;
-    error = 0;
+    WindowRecord* found = Lookup(handle, false, error);
+    if (!found) return;
+    found->attribute = attribute;
 }
 
 void WinGetCursor(int handle, int& row, int& column, int& error) {
-    if (!ValidHandle(handle)) {
-        error = kWinBadHandle;
-        return;
-    }
-    const WindowRecord& w = windows[handle - 1];
+    WindowRecord* found = Lookup(handle, false, error);
+    if (!found) return;
+    const WindowRecord& w = *found;
     row = w.cursorRow + 1;
     column = w.cursorCol + 1;
-    error = 0;
 }
 
 void WinSetCursor(int handle, int row, int column, int& error) {
-    if (!ValidHandle(handle)) {
-        error = kWinBadHandle;
-        return;
-    }
-    WindowRecord& w = windows[handle - 1];
-    if (!WinDefined(w)) {
-        error = kWinUndefined;
-        return;
-    }
+    WindowRecord* found = Lookup(handle, true, error);
+    if (!found) return;
+    WindowRecord& w = *found;
     w.cursorRow = ClampInto(row, w.top, w.bottom);
     w.cursorCol = ClampInto(column, w.left, w.right);
     PlaceScreenCursor(w);
     ViewChanged();
-    error = 0;
 }
 
 void WinWrite(int handle, std::string_view text, int& error) {
-    if (!ValidHandle(handle)) {
-        error = kWinBadHandle;
-        return;
-    }
-    WindowRecord& w = windows[handle - 1];
-    if (!WinDefined(w)) {
-        error = kWinUndefined;
-        return;
-    }
-    error = 0;
+    WindowRecord* found = Lookup(handle, true, error);
+    if (!found) return;
+    WindowRecord& w = *found;
     if (text.empty()) return;
     for (size_t i = 0; i < text.size(); ++i) {
         uint8_t c = static_cast<uint8_t>(text[i]);
