@@ -9,9 +9,9 @@
 #include <string>
 
 #include "device/window.h"
-#include "kit/console.h"
-#include "kit/door_state.h"
-#include "kit/status_line.h"
+#include "setup/console.h"
+#include "setup/status_line.h"
+#include "state/door_state.h"
 
 namespace {
 

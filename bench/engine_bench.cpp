@@ -20,12 +20,12 @@
 
 #include "device/serial.h"
 #include "device/window.h"
-#include "kit/door_state.h"
-#include "kit/input.h"
-#include "kit/output.h"
+#include "engine/input.h"
+#include "engine/output.h"
 #include "platform/clock.h"
 #include "platform/local_terminal.h"
 #include "platform/terminal_view.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "door/door.h"
-#include "kit/display_file.h"
-#include "kit/door_state.h"
-#include "kit/input.h"
-#include "kit/output.h"
+#include "engine/display_file.h"
+#include "engine/input.h"
+#include "engine/output.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "state/door_state.h"
 
 namespace {
 

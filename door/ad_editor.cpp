@@ -4,9 +4,9 @@
 #include <string>
 
 #include "door/door.h"
-#include "kit/door_state.h"
-#include "kit/input.h"
-#include "kit/output.h"
+#include "engine/input.h"
+#include "engine/output.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -7,7 +7,10 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "kit/kit.h"
+#include "engine/input.h"
+#include "engine/output.h"
+#include "setup/console.h"
+#include "state/door_state.h"
 
 namespace {
 

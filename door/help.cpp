@@ -2,9 +2,9 @@
 #include <string>
 
 #include "door/door.h"
-#include "kit/door_state.h"
-#include "kit/kit_command.h"
-#include "kit/output.h"
+#include "engine/kit_command.h"
+#include "engine/output.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "door/door.h"
-#include "kit/display_file.h"
-#include "kit/door_state.h"
-#include "kit/node_test.h"
-#include "kit/open_door.h"
-#include "kit/output.h"
+#include "engine/display_file.h"
+#include "engine/output.h"
 #include "platform/clock.h"
+#include "setup/node_test.h"
+#include "setup/open_door.h"
+#include "state/door_state.h"
 
 namespace {
 

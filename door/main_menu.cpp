@@ -3,10 +3,10 @@
 
 #include "door/door.h"
 #include "door/download.h"
-#include "kit/close_door.h"
-#include "kit/door_state.h"
-#include "kit/input.h"
-#include "kit/output.h"
+#include "engine/input.h"
+#include "engine/output.h"
+#include "setup/close_door.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "door/door.h"
-#include "kit/display_file.h"
-#include "kit/door_state.h"
-#include "kit/input.h"
-#include "kit/output.h"
+#include "engine/display_file.h"
+#include "engine/input.h"
+#include "engine/output.h"
+#include "state/door_state.h"
 
 void ShowNewsletter() {
     ClearScreen();

@@ -1,12 +1,12 @@
 // The sysop's chat with the caller, run inside DoorInput: start, end, and the word wrap of the
 // chat line at column 79.
-#include "kit/caller_line.h"
-#include "kit/door_state.h"
-#include "kit/input.h"
-#include "kit/input_run.h"
-#include "kit/output.h"
-#include "kit/time_limit.h"
+#include "engine/caller_line.h"
+#include "engine/input.h"
+#include "engine/input_run.h"
+#include "engine/output.h"
+#include "engine/time_limit.h"
 #include "platform/clock.h"
+#include "state/door_state.h"
 
 void StartChat(InputRun& run) {
     LineFeeds(3);

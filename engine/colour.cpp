@@ -4,8 +4,8 @@
 #include <string>
 
 #include "device/window.h"
-#include "kit/door_state.h"
-#include "kit/output.h"
+#include "engine/output.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Display files: the graphics version for ANSI callers, codes and macros in every line, a More
 // prompt every 24 lines, a stop key from either side, and the two prompts.
-#include "kit/display_file.h"
+#include "engine/display_file.h"
 
 #include <fstream>
 
 #include "device/window.h"
-#include "kit/console.h"
-#include "kit/door_state.h"
-#include "kit/input.h"
-#include "kit/output.h"
-#include "kit/proper_case.h"
+#include "engine/input.h"
+#include "engine/output.h"
+#include "engine/proper_case.h"
 #include "platform/files.h"
+#include "setup/setup.h"
+#include "state/door_state.h"
 
 namespace {
 

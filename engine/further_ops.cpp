@@ -1,7 +1,7 @@
 // Further engine operations: cursor positioning, centring, the visible part of a coded text,
 // the time adjustment, the key poll, the modem-line switches, line lists and the prompt with
 // an input field. Local cursor coordinates are 1-based screen coordinates.
-#include "kit/further_ops.h"
+#include "engine/further_ops.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,12 +9,12 @@
 
 #include "device/serial.h"
 #include "device/window.h"
-#include "kit/console.h"
-#include "kit/door_state.h"
-#include "kit/input.h"
-#include "kit/macro.h"
-#include "kit/output.h"
-#include "kit/time_limit.h"
+#include "engine/input.h"
+#include "engine/macro.h"
+#include "engine/output.h"
+#include "engine/time_limit.h"
+#include "setup/setup.h"
+#include "state/door_state.h"
 
 namespace {
 

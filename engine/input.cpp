@@ -2,23 +2,21 @@
 // turn until a line is finished or a hot key pressed, with the keyboard time-out, the time
 // checks, the status line, the sysop's keys and the chat. Between passes the door sleeps in
 // WaitForEvent until a key may be there or the next thing is due.
-#include "kit/input.h"
+#include "engine/input.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "kit/caller_line.h"
-#include "kit/close_door.h"
-#include "kit/console.h"
-#include "kit/door_state.h"
-#include "kit/input_run.h"
-#include "kit/output.h"
-#include "kit/status_line.h"
-#include "kit/sysop_keys.h"
-#include "kit/time_limit.h"
+#include "engine/caller_line.h"
+#include "engine/input_run.h"
+#include "engine/output.h"
+#include "engine/sysop_keys.h"
+#include "engine/time_limit.h"
 #include "platform/clock.h"
 #include "platform/local_keyboard.h"
 #include "platform/wait.h"
+#include "setup/setup.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The kit command dispatcher: string conversions, the day of the week, a file test and the two
 // prompts, chosen by the first four letters of commandWord (the REVERSE words by the whole).
-#include "kit/kit_command.h"
+#include "engine/kit_command.h"
 
 #include <algorithm>
 
-#include "kit/display_file.h"
-#include "kit/door_state.h"
-#include "kit/input.h"
-#include "kit/number_format.h"
-#include "kit/proper_case.h"
+#include "engine/display_file.h"
+#include "engine/input.h"
+#include "engine/proper_case.h"
 #include "platform/clock.h"
+#include "state/door_state.h"
+#include "state/number_format.h"
 
 namespace {
 

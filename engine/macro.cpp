@@ -1,14 +1,14 @@
 // Macro words: the caller's data, the board, the clock, and four action words.
-#include "kit/macro.h"
+#include "engine/macro.h"
 
 #include <cmath>
 
-#include "kit/door_state.h"
-#include "kit/kit_command.h"
-#include "kit/number_format.h"
-#include "kit/output.h"
-#include "kit/time_limit.h"
+#include "engine/kit_command.h"
+#include "engine/output.h"
+#include "engine/time_limit.h"
 #include "platform/clock.h"
+#include "state/door_state.h"
+#include "state/number_format.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // The output engine: DoorPrint and WriteCoded, which turn colour codes and macro words into
 // ANSI sequences for the caller and attributes for the local window, and the screen helpers
 // around them (clear, line feeds, bell, erasing the line).
-#include "kit/output.h"
+#include "engine/output.h"
 
 #include <algorithm>
 #include <string>
 
 #include "device/window.h"
-#include "kit/caller_line.h"
-#include "kit/door_state.h"
-#include "kit/macro.h"
-#include "kit/status_line.h"
-#include "kit/time_limit.h"
+#include "engine/caller_line.h"
+#include "engine/macro.h"
+#include "engine/time_limit.h"
 #include "platform/terminal_view.h"
+#include "setup/setup.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/caller_line.h"
-#include "kit/input.h"
-#include "kit/output.h"
+#include "engine/caller_line.h"
+#include "engine/input.h"
+#include "engine/output.h"
 #include "platform/clock.h"
 #include "platform/local_keyboard.h"
 #include "platform/wait.h"

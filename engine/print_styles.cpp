@@ -4,9 +4,9 @@
 #include <string>
 
 #include "device/window.h"
-#include "kit/door_state.h"
-#include "kit/further_ops.h"
-#include "kit/output.h"
+#include "engine/further_ops.h"
+#include "engine/output.h"
+#include "state/door_state.h"
 
 namespace {
 

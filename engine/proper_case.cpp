@@ -1,5 +1,5 @@
 // Proper case of names and ASCII-only case conversions (bytes above 127 are never touched).
-#include "kit/proper_case.h"
+#include "engine/proper_case.h"
 
 namespace {
 

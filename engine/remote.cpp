@@ -6,14 +6,14 @@
 
 #include "device/serial.h"
 #include "device/window.h"
-#include "kit/caller_line.h"
-#include "kit/close_door.h"
-#include "kit/door_state.h"
-#include "kit/output.h"
+#include "engine/caller_line.h"
+#include "engine/output.h"
 #include "platform/clock.h"
 #include "platform/local_keyboard.h"
 #include "platform/terminal_view.h"
 #include "platform/wait.h"
+#include "setup/setup.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "device/serial.h"
-#include "kit/caller_line.h"
-#include "kit/door_state.h"
-#include "kit/input.h"
-#include "kit/output.h"
+#include "engine/caller_line.h"
+#include "engine/input.h"
+#include "engine/output.h"
 #include "platform/files.h"
+#include "state/door_state.h"
 
 int RemoteKeysWaiting() {
     if (LocalMode()) return 0;

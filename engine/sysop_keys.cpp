@@ -1,16 +1,14 @@
 // The sysop's extended keys, read from the local keyboard inside DoorInput: flag toggles shown
 // on the status line, the shell (F5) and the return to the BBS (F8). F10 and ESC (chat) are
 // DoorInput's own steps.
-#include "kit/sysop_keys.h"
+#include "engine/sysop_keys.h"
 
 #include <string>
 
-#include "kit/close_door.h"
-#include "kit/console.h"
-#include "kit/door_state.h"
-#include "kit/output.h"
-#include "kit/status_line.h"
+#include "engine/output.h"
 #include "platform/clock.h"
+#include "setup/setup.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // end of the visit, and the minutes of a chat given back. Minutes and seconds are those of the
 // door's clock, counted from midnight of the start-up day, so a visit that crosses midnight
 // keeps counting up.
-#include "kit/time_limit.h"
+#include "engine/time_limit.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "kit/close_door.h"
-#include "kit/door_state.h"
-#include "kit/output.h"
+#include "engine/output.h"
 #include "platform/clock.h"
+#include "setup/setup.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "kit/door_state.h"
-#include "kit/drop_file_parse.h"
-#include "kit/drop_file_rewrite.h"
+#include "setup/dropfiles/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_rewrite.h"
+#include "state/door_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

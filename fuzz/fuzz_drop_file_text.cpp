@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "kit/door_state.h"
-#include "kit/drop_file_parse.h"
-#include "kit/drop_file_rewrite.h"
+#include "setup/dropfiles/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_rewrite.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "fuzz/exit_trap.h"
-#include "kit/door_state.h"
-#include "kit/open_door.h"
+#include "setup/open_door.h"
+#include "state/door_state.h"
 
 namespace {
 

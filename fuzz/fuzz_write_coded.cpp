@@ -11,11 +11,11 @@
 #include <string>
 
 #include "device/window.h"
+#include "engine/output.h"
 #include "fuzz/exit_trap.h"
-#include "kit/door_state.h"
-#include "kit/output.h"
 #include "platform/clock.h"
 #include "platform/video_memory.h"
+#include "state/door_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);

@@ -2,17 +2,15 @@
 // sharing retries and the serial port back, and ends the program. Each step runs once, even
 // when close-down is entered again from inside itself (a carrier loss during the good-bye, the
 // time running out in one of its texts): the later entry goes on with the steps not yet begun.
-#include "kit/close_door.h"
+#include "setup/close_door.h"
 
 #include <cstdlib>
 
 #include "device/serial.h"
-#include "kit/caller_line.h"
-#include "kit/door_state.h"
-#include "kit/drop_file_write.h"
-#include "kit/input.h"
-#include "kit/output.h"
+#include "engine/engine.h"
 #include "platform/file_lock.h"
+#include "setup/dropfiles/drop_file_write.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // The local console: the local key poll, external commands run with the serial port handed
 // over, and the sysop's shell run with the serial driver suspended. Around both the local
 // screen is saved, the local terminal is given to the child in its normal mode and taken back.
-#include "kit/console.h"
+#include "setup/console.h"
 
 #include <chrono>
 #include <string>
 
 #include "device/serial.h"
-#include "kit/close_door.h"
-#include "kit/door_state.h"
-#include "kit/output.h"
+#include "engine/engine.h"
 #include "platform/local_keyboard.h"
 #include "platform/run_command.h"
 #include "platform/terminal_view.h"
 #include "platform/wait.h"
+#include "setup/close_door.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // light-red line on the local screen, then CloseDoor, which the caller still sees when the
 // line is up. (A hard stop cannot run the close-down; the marker is removed by its own
 // program-end hook.)
-#include "kit/end_request.h"
+#include "setup/end_request.h"
 
 #include <string>
 
-#include "kit/close_door.h"
-#include "kit/output.h"
+#include "engine/engine.h"
 #include "platform/program_end.h"
 #include "platform/terminal_view.h"
+#include "setup/close_door.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // The local log-in. Its two questions use the plain console of the local screen: typed keys are
 // echoed into the work window and nothing goes through the caller-I/O engine.
-#include "kit/local_login.h"
+#include "setup/local_login.h"
 
 #include <string>
 #include <string_view>
 
 #include "device/window.h"
-#include "kit/door_state.h"
-#include "kit/open_door.h"
-#include "kit/time_limit.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/local_keyboard.h"
 #include "platform/terminal_view.h"
 #include "platform/wait.h"
+#include "setup/open_door.h"
+#include "state/door_state.h"
 
 namespace {
 

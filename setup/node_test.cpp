@@ -1,11 +1,11 @@
 // The node in-use test. The marker is created in one create-if-absent step, so two nodes that
 // start in the same instant cannot both get in.
-#include "kit/node_test.h"
+#include "setup/node_test.h"
 
-#include "kit/close_door.h"
-#include "kit/door_state.h"
-#include "kit/output.h"
+#include "engine/engine.h"
 #include "platform/file_lock.h"
+#include "setup/close_door.h"
+#include "state/door_state.h"
 
 void CheckNodeInUse() {
     std::string marker = door.programName +

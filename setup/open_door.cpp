@@ -1,7 +1,7 @@
 // Start-up of the door: windows, command line, configuration lines 1 to 4, drop-file kind,
 // engine start values, and the caller. The configuration file name keeps its letters as typed;
 // the items after it are found in the upper-cased tail.
-#include "kit/open_door.h"
+#include "setup/open_door.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,14 +11,14 @@
 #include "device/serial.h"
 #include "device/serial_ports.h"
 #include "device/window.h"
-#include "kit/door_state.h"
-#include "kit/drop_files.h"
-#include "kit/end_request.h"
-#include "kit/input.h"
-#include "kit/local_login.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/terminal_view.h"
+#include "setup/dropfiles/drop_files.h"
+#include "setup/end_request.h"
+#include "setup/local_login.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The serial port set-up of a remote caller: the IRQ/address override, the locked rate, the
 // driver's speed code and the line settings, then the port opened with CTS flow control.
-#include "kit/port_setup.h"
+#include "setup/port_setup.h"
 
 #include <cstdlib>
 
 #include "device/serial.h"
-#include "kit/door_state.h"
-#include "kit/drop_file_lines.h"
-#include "kit/output.h"
-#include "kit/port_speed.h"
+#include "engine/engine.h"
 #include "platform/terminal_view.h"
+#include "setup/dropfiles/drop_file_lines.h"
+#include "setup/port_speed.h"
+#include "state/door_state.h"
 
 namespace {
 

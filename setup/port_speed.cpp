@@ -1,9 +1,9 @@
 // Rates and command-line items in the serial driver's terms.
-#include "kit/port_speed.h"
+#include "setup/port_speed.h"
 
 #include <string_view>
 
-#include "kit/drop_file_lines.h"
+#include "setup/dropfiles/drop_file_lines.h"
 
 int ComSpeedCode(int32_t speed) {
     if (speed <= 32767) return speed;

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <vector>
 
-#include "kit/console.h"
-#include "kit/door_state.h"
 #include "platform/video_memory.h"
+#include "setup/console.h"
+#include "state/door_state.h"
 
 namespace {
 

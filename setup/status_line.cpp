@@ -1,18 +1,18 @@
 // The status line: rows 24 and 25 of the local screen (the status window, handle 2), drawn
 // from DoorState. Columns here are 1-based screen columns. Nothing is written past column 79,
 // so that the window never wraps or scrolls.
-#include "kit/status_line.h"
+#include "setup/status_line.h"
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "device/window.h"
-#include "kit/door_state.h"
-#include "kit/number_format.h"
-#include "kit/output.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/video_memory.h"
+#include "state/door_state.h"
+#include "state/number_format.h"
 
 namespace {
 

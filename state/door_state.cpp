@@ -1,5 +1,5 @@
 // The program's one DoorState instance.
-#include "kit/door_state.h"
+#include "state/door_state.h"
 
 DoorState door;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/fixed_text.h"
+#include "state/fixed_text.h"
 
 // The single-precision "number" type of the record; printed without a decimal point when whole.
 using Number = float;

@@ -1,5 +1,5 @@
 // Number texts: sign or space, digits, a decimal point only when the value has a fraction.
-#include "kit/number_format.h"
+#include "state/number_format.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // Line splitting, value reading, record fields and the number format of the drop files.
-#include "kit/drop_file_lines.h"
+#include "setup/dropfiles/drop_file_lines.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 
-#include "kit/number_format.h"
+#include "state/number_format.h"
 
 namespace {
 

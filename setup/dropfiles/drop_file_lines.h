@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/fixed_text.h"
+#include "state/fixed_text.h"
 
 // A drop file that is too short or holds a value of the wrong kind; reason names the place.
 struct DropFileDamage {

@@ -1,6 +1,6 @@
 // Helpers the readers share: port numbers from port texts and the first and last name.
-#include "kit/door_state.h"
-#include "kit/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_parse.h"
+#include "state/door_state.h"
 
 int DigitsAt(std::string_view text, size_t at) {
     int value = 0;

@@ -2,13 +2,13 @@
 // local or remote mode (baudRate 1 and comPort 0 for local, else the port speed and port), the
 // data bits, the first and last names and the flags a format lacks. They throw DropFileDamage
 // when the file is too short or a value is not what the format says. The Read… operations of
-// kit/drop_files.h wrap them with the file, the serial port and the clock.
+// setup/dropfiles/drop_files.h wrap them with the file, the serial port and the clock.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "kit/drop_file_lines.h"
+#include "setup/dropfiles/drop_file_lines.h"
 
 constexpr size_t kPcbRecordSize = 128;
 

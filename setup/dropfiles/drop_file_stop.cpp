@@ -1,9 +1,9 @@
 // The orderly stop over a drop file that cannot be used.
 #include <cstdlib>
 
-#include "kit/drop_file_lines.h"
-#include "kit/output.h"
+#include "engine/engine.h"
 #include "platform/terminal_view.h"
+#include "setup/dropfiles/drop_file_lines.h"
 
 void StopOverDropFile(const std::string& message) {
     SetLocalColour(12, 0);

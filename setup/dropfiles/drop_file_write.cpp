@@ -1,13 +1,13 @@
 // The drop-file write-back: the old file read, its new contents built in its own format, and the
 // new file put in its place in one step. A drop file that is gone, damaged or cannot be replaced
 // is left as it is.
-#include "kit/drop_file_write.h"
+#include "setup/dropfiles/drop_file_write.h"
 
-#include "kit/door_state.h"
-#include "kit/drop_file_lines.h"
-#include "kit/drop_file_rewrite.h"
-#include "kit/time_limit.h"
+#include "engine/engine.h"
 #include "platform/file_replace.h"
+#include "setup/dropfiles/drop_file_lines.h"
+#include "setup/dropfiles/drop_file_rewrite.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
 // The drop-file readers: the file checked and read, the format parsed into DoorState, the
 // serial port opened for a remote caller and the caller's clock started. A missing, unreadable
 // or damaged drop file ends the program in order with a message naming it.
-#include "kit/drop_files.h"
+#include "setup/dropfiles/drop_files.h"
 
 #include "device/serial_ports.h"
-#include "kit/door_state.h"
-#include "kit/drop_file_parse.h"
-#include "kit/input.h"
-#include "kit/port_setup.h"
-#include "kit/time_limit.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/file_replace.h"
+#include "setup/dropfiles/drop_file_parse.h"
+#include "setup/port_setup.h"
+#include "state/door_state.h"
 
 namespace {
 

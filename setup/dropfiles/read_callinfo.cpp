@@ -1,6 +1,6 @@
 // CALLINFO.BBS: 29 values, one per line; later lines are kept only by the write-back.
-#include "kit/door_state.h"
-#include "kit/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_parse.h"
+#include "state/door_state.h"
 
 namespace {
 

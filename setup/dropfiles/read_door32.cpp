@@ -2,8 +2,8 @@
 // is the comm type (0 local, 1 serial, 2 telnet), line 2 the handle of the open line, which on
 // Linux is a descriptor the door inherited. The BBS name on line 4 and the alias on line 7 are
 // read but not kept: the board's name comes from the configuration file.
-#include "kit/door_state.h"
-#include "kit/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_parse.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // DOOR.SYS: 31 values, one per line; later lines are not read.
-#include "kit/door_state.h"
-#include "kit/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_parse.h"
+#include "state/door_state.h"
 
 namespace {
 

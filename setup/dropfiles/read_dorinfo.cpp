@@ -1,6 +1,6 @@
 // DORINFOx.DEF: 12 values, one per line; later lines are not read.
-#include "kit/door_state.h"
-#include "kit/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_parse.h"
+#include "state/door_state.h"
 
 void ParseDorInfo(std::string_view bytes) {
     DropFileLines file(bytes);

@@ -2,8 +2,8 @@
 // Offsets count from 0.
 #include <cmath>
 
-#include "kit/door_state.h"
-#include "kit/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_parse.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // CALLINFO.BBS written back: the caller's values on lines 1-28, and line 11 and every line from
 // 29 on as the file had them.
-#include "kit/door_state.h"
-#include "kit/drop_file_lines.h"
-#include "kit/drop_file_rewrite.h"
+#include "setup/dropfiles/drop_file_lines.h"
+#include "setup/dropfiles/drop_file_rewrite.h"
+#include "state/door_state.h"
 
 std::string RewriteCallInfo(std::string_view old, int minutesLeft) {
     DropFileLines file(old);

@@ -1,8 +1,8 @@
 // DOOR.SYS written back: the port, speed and locked-speed lines as the file had them, then the
 // caller's values, 31 lines in all.
-#include "kit/door_state.h"
-#include "kit/drop_file_lines.h"
-#include "kit/drop_file_rewrite.h"
+#include "setup/dropfiles/drop_file_lines.h"
+#include "setup/dropfiles/drop_file_rewrite.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // DORINFOx.DEF written back: 12 lines, most as the file had them; the city, security level and
 // minutes left from the visit.
-#include "kit/door_state.h"
-#include "kit/drop_file_lines.h"
-#include "kit/drop_file_rewrite.h"
+#include "setup/dropfiles/drop_file_lines.h"
+#include "setup/dropfiles/drop_file_rewrite.h"
+#include "state/door_state.h"
 
 std::string RewriteDorInfo(std::string_view old, int minutesLeft) {
     DropFileLines file(old);

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kit/door_state.h"
-#include "kit/drop_file_parse.h"
-#include "kit/drop_file_rewrite.h"
-#include "kit/number_format.h"
+#include "setup/dropfiles/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_rewrite.h"
+#include "state/door_state.h"
+#include "state/number_format.h"
 
 namespace {
 

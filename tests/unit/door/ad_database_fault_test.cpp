@@ -19,9 +19,9 @@
 
 #include "door/ad_database.h"
 #include "door/door.h"
-#include "kit/door_state.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "door/door.h"
-#include "kit/door_state.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "state/door_state.h"
 
 namespace {
 

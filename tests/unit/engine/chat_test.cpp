@@ -2,9 +2,9 @@
 // the word wrap of the chat line, and the interrupted input put back.
 #include <gmock/gmock.h>
 
+#include "engine/input.h"
+#include "engine/output.h"
 #include "engine_fixture.h"
-#include "kit/input.h"
-#include "kit/output.h"
 
 namespace engine_test {
 namespace {

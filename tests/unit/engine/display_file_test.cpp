@@ -1,6 +1,6 @@
 // Display files: the graphics variant, More prompts every 24 lines, stop keys from either side,
 // the missing-file message and an empty file.
-#include "kit/display_file.h"
+#include "engine/display_file.h"
 
 #include <stdlib.h>
 

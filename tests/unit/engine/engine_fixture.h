@@ -19,11 +19,11 @@
 
 #include "device/serial.h"
 #include "device/window.h"
-#include "kit/door_state.h"
 #include "platform/clock.h"
 #include "platform/local_keyboard.h"
 #include "platform/program_end.h"
 #include "platform/video_memory.h"
+#include "state/door_state.h"
 
 namespace engine_test {
 

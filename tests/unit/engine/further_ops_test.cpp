@@ -1,6 +1,6 @@
 // The further engine operations, seen as the caller and the sysop see them: the bytes the
 // caller's port receives (a pseudo-terminal as the port) and the cells of the local screen.
-#include "kit/further_ops.h"
+#include "engine/further_ops.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,12 +14,12 @@
 
 #include "device/serial.h"
 #include "device/window.h"
-#include "kit/door_state.h"
-#include "kit/output.h"
-#include "kit/time_limit.h"
+#include "engine/output.h"
+#include "engine/time_limit.h"
 #include "platform/clock.h"
 #include "platform/local_keyboard.h"
 #include "platform/video_memory.h"
+#include "state/door_state.h"
 
 namespace {
 

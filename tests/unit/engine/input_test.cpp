@@ -1,9 +1,9 @@
 // DoorInput driven by scripted keys from the caller and the sysop, InputField, DoorPause and
 // the keyboard time-out.
-#include "kit/input.h"
+#include "engine/input.h"
 
+#include "engine/output.h"
 #include "engine_fixture.h"
-#include "kit/output.h"
 
 namespace engine_test {
 namespace {

@@ -1,5 +1,5 @@
 // The kit command dispatcher: every command word, its prefix rule, and unknown words.
-#include "kit/kit_command.h"
+#include "engine/kit_command.h"
 
 #include <stdlib.h>
 

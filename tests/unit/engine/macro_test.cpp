@@ -1,9 +1,9 @@
 // Macro words: values in the door's number format, fixed fields at full width, proper-cased
 // first names, and the action words in the middle of a text.
-#include "kit/macro.h"
+#include "engine/macro.h"
 
+#include "engine/output.h"
 #include "engine_fixture.h"
-#include "kit/output.h"
 
 namespace engine_test {
 namespace {

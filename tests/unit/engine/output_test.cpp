@@ -1,5 +1,5 @@
 // What the caller receives and what the local window shows for the door's texts.
-#include "kit/output.h"
+#include "engine/output.h"
 
 #include "engine_fixture.h"
 

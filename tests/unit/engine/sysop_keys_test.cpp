@@ -1,14 +1,14 @@
 // The sysop's extended keys: the flag toggles and their status line, the shell renewing the
 // keyboard deadline, F8 sending the caller back, and keys outside the table.
-#include "kit/sysop_keys.h"
+#include "engine/sysop_keys.h"
 
 #include <gmock/gmock.h>
 
 #include <cstdio>
 
 #include "engine_fixture.h"
-#include "kit/status_line.h"
 #include "platform/clock.h"
+#include "setup/status_line.h"
 
 namespace engine_test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <limits>
 
-#include "kit/door_state.h"
-#include "kit/time_limit.h"
+#include "engine/time_limit.h"
 #include "platform/clock.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The caller's time: warnings once each, time up, chat minutes given back, and midnight.
-#include "kit/time_limit.h"
+#include "engine/time_limit.h"
 
+#include "engine/input.h"
+#include "engine/output.h"
 #include "engine_fixture.h"
-#include "kit/input.h"
-#include "kit/output.h"
 
 namespace engine_test {
 namespace {

@@ -1,6 +1,6 @@
 // Close-down with a caller on the line: the good-bye reaches the caller even when the line is
 // still busy as the port is closed.
-#include "kit/close_door.h"
+#include "setup/close_door.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "device/serial_pty.h"
-#include "engine_fixture.h"
+#include "engine/engine_fixture.h"
 
 namespace engine_test {
 namespace {

@@ -1,6 +1,6 @@
 // The local console: the screen-save file, external commands with the serial port handed over
 // and taken back, and the sysop's shell with the driver suspended.
-#include "kit/console.h"
+#include "setup/console.h"
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine_fixture.h"
-#include "kit/input.h"
-#include "kit/output.h"
+#include "engine/engine_fixture.h"
+#include "engine/input.h"
+#include "engine/output.h"
 
 namespace engine_test {
 namespace {

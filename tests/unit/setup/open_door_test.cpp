@@ -1,5 +1,5 @@
 // The command-line items and the drop-file kind of start-up.
-#include "kit/open_door.h"
+#include "setup/open_door.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The serial port set-up over a pseudo-terminal standing in for the caller's line: speed codes,
 // the locked rate, line settings, the IRQ/address override and the two messages that end the
 // program.
-#include "kit/port_setup.h"
+#include "setup/port_setup.h"
 
 #include <gtest/gtest.h>
 
 #include "device/serial.h"
 #include "device/serial_pty.h"
-#include "kit/door_state.h"
-#include "kit/port_speed.h"
+#include "setup/port_speed.h"
+#include "state/door_state.h"
 
 namespace {
 

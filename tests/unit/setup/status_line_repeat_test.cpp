@@ -3,8 +3,8 @@
 #include <string>
 
 #include "device/window.h"
-#include "engine_fixture.h"
-#include "kit/status_line.h"
+#include "engine/engine_fixture.h"
+#include "setup/status_line.h"
 
 namespace engine_test {
 namespace {

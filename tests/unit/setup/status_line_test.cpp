@@ -1,12 +1,12 @@
 // The status line over the video memory: each case sets a few fields of the door and gives rows
 // 24 and 25 as they must read (columns 1-79) with a map of their colours.
-#include "kit/status_line.h"
+#include "setup/status_line.h"
 
 #include <functional>
 #include <string>
 
 #include "device/window.h"
-#include "engine_fixture.h"
+#include "engine/engine_fixture.h"
 
 namespace engine_test {
 namespace {

@@ -1,11 +1,11 @@
 // The fixed-width text type and the door record's start values.
-#include "kit/door_state.h"
+#include "state/door_state.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "kit/number_format.h"
+#include "state/number_format.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "drop_file_fixture.h"
-#include "kit/door_state.h"
-#include "kit/drop_file_parse.h"
-#include "kit/drop_file_write.h"
+#include "setup/dropfiles/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_write.h"
+#include "state/door_state.h"
 
 namespace {
 

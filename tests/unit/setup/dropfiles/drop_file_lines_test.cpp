@@ -1,5 +1,5 @@
 // The reading rules of the text drop files and the number format they are written in.
-#include "kit/drop_file_lines.h"
+#include "setup/dropfiles/drop_file_lines.h"
 
 #include <gtest/gtest.h>
 

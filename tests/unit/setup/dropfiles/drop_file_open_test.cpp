@@ -10,12 +10,12 @@
 #include "device/serial.h"
 #include "device/serial_pty.h"
 #include "drop_file_fixture.h"
-#include "kit/door_state.h"
-#include "kit/drop_file_lines.h"
-#include "kit/drop_file_write.h"
-#include "kit/drop_files.h"
 #include "platform/clock.h"
 #include "platform/file_replace.h"
+#include "setup/dropfiles/drop_file_lines.h"
+#include "setup/dropfiles/drop_file_write.h"
+#include "setup/dropfiles/drop_files.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "drop_file_fixture.h"
-#include "kit/door_state.h"
-#include "kit/drop_file_parse.h"
-#include "kit/drop_file_rewrite.h"
+#include "setup/dropfiles/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_rewrite.h"
+#include "state/door_state.h"
 
 namespace {
 
