@@ -1,17 +1,20 @@
 // The ad database: SaveAd appends a record under the whole-file lock, in one piece; ReadAds
-// shows the file through the display-file viewer. The file is never rewritten or shortened,
-// except that a record whose write fails is cut off again.
+// shows the file through the display-file viewer (with SAFEADS, the ads' colour codes only).
+// The door never rewrites or shortens the file, except that a record whose write fails is cut
+// off again; tolvanes-ads rewrites it under the same lock.
 #include "door/ad_database.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "door/door.h"
+#include "door/safe_ads.h"
 #include "engine/display_file.h"
 #include "engine/input.h"
 #include "engine/output.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "setup/door_log.h"
 #include "state/door_state.h"
 
 namespace {
@@ -31,6 +34,13 @@ std::string FailureText(AppendResult result) {
         default:
             return "written";
     }
+}
+
+// The lines of the ad: those before the first empty one.
+int AdLineCount() {
+    int count = 0;
+    while (count < kAdLineCount && !adLines[count].empty()) ++count;
+    return count;
 }
 
 }  // namespace
@@ -73,6 +83,8 @@ bool SaveAd() {
     std::string record = BuildAdRecord(date, time, door.userName);
     AppendResult result = FileAppendLocked(kAdDatabase, record);
     DoorPrint("", 0, 1, 10);
+    DoorLog(result == kAppendDone ? "ad saved: " + std::to_string(AdLineCount()) + " lines"
+                                  : "ad not saved: the database could not be " + FailureText(result));
     if (result != kAppendDone) {
         DoorPrint("Sorry @FIRST@, the ad database could not be " + FailureText(result) + ".", 1, 1,
                   12);
@@ -98,6 +110,6 @@ void ReadAds() {
     door.inputColour = 14;
     DoorPrint("Reading Tolvane's Database...", 0, 1, 14);
     std::string name = kAdDatabase;
-    ShowFile(name, 0, 1, 1);
+    ShowFile(name, 0, 1, 1, door.safeAds == 1 ? SafeAdWriter() : LineWriter(WriteCoded));
     door.inputColour = 15;
 }

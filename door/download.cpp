@@ -10,6 +10,7 @@
 #include "engine/input.h"
 #include "engine/output.h"
 #include "setup/console.h"
+#include "setup/door_log.h"
 #include "state/door_state.h"
 
 namespace {
@@ -95,6 +96,9 @@ void DownloadDatabase() {
     DoorPrint("", 0, 1, kGreen);
     DoorPrint("Ready To Send TOLVANES.ZIP.", 0, 1, kGreen);
     DoorPrint(protocol->startMessage, 0, protocol->lineFeeds, kGreen);
-    RunExternal(std::string(protocol->script) + " " + protocolPort + " " + protocolSpeed);
+    const int status =
+        RunExternal(std::string(protocol->script) + " " + protocolPort + " " + protocolSpeed);
+    DoorLog("download: " + std::string(protocol->menuLine.substr(9)) + ", " +
+            std::string(protocol->script) + " exit status " + std::to_string(status));
     DoorPause(5);
 }

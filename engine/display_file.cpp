@@ -42,7 +42,8 @@ bool StopKeyPressed() {
 
 }  // namespace
 
-void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey) {
+void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey,
+              const LineWriter& writeLine) {
     if (tryGraphics == 1 && door.graphicsMode == 1) {
         std::string graphicsName = name;
         graphicsName.append("G.");
@@ -58,7 +59,7 @@ void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey)
         bool stop = false;
         std::string line;
         while (!stop && ReadLine(file, line)) {
-            WriteCoded(line);
+            writeLine(line);
             LineFeeds(1);
             if (StopKeyPressed()) stop = true;
             ++lineCount;

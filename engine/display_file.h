@@ -1,10 +1,19 @@
 // Display files with More prompts, and the More and Press-any-key prompts.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
-// Shows a display file; name becomes the graphics name when that version is chosen.
-void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey);
+#include "engine/output.h"
+
+// Writes one line of a display file to both screens, without its line end.
+using LineWriter = std::function<void(std::string_view)>;
+
+// Shows a display file; name becomes the graphics name when that version is chosen. Each line
+// goes through writeLine (WriteCoded: codes and macros take effect).
+void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey,
+              const LineWriter& writeLine = WriteCoded);
 // More [Y]es, [N]o, [C]ontinous? -> "Y", "N" or "C" in inputText and commandResult.
 void MorePrompt();
 // Press [ANY KEY] to continue: waits for one key.
