@@ -83,8 +83,10 @@ bool SaveAd() {
     std::string record = BuildAdRecord(date, time, door.userName);
     AppendResult result = FileAppendLocked(kAdDatabase, record);
     DoorPrint("", 0, 1, 10);
-    DoorLog(result == kAppendDone ? "ad saved: " + std::to_string(AdLineCount()) + " lines"
-                                  : "ad not saved: the database could not be " + FailureText(result));
+    const int lines = AdLineCount();
+    DoorLog(result == kAppendDone
+                ? "ad saved: " + std::to_string(lines) + (lines == 1 ? " line" : " lines")
+                : "ad not saved: the database could not be " + FailureText(result));
     if (result != kAppendDone) {
         DoorPrint("Sorry @FIRST@, the ad database could not be " + FailureText(result) + ".", 1, 1,
                   12);
