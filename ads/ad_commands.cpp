@@ -28,7 +28,8 @@ std::string Named(int number, const AdPiece& ad) {
            TerminalText(ad.from) + ")";
 }
 
-// Keeps the pieces for which keep(piece, its ad number or 0) is true; reports the others.
+// Keeps the pieces for which keep(piece, its ad number or 0) is true; reports the others as
+// "deleted ad 2 (...)" or, in a dry run, "would delete ad 2 (...)".
 template <typename Keep>
 CommandOutcome Remove(const AdFile& file, bool dryRun, const char* verb, Keep keep) {
     CommandOutcome outcome;
@@ -39,7 +40,8 @@ CommandOutcome Remove(const AdFile& file, bool dryRun, const char* verb, Keep ke
             outcome.bytes += PieceBytes(file, piece);
             continue;
         }
-        outcome.out += std::string(dryRun ? "would " : "") + verb + " " + Named(n, piece) + "\n";
+        outcome.out += (dryRun ? std::string("would ") + verb : verb + std::string("d")) + " " +
+                       Named(n, piece) + "\n";
         outcome.changed = !dryRun;
     }
     if (!outcome.changed) outcome.bytes.clear();
