@@ -37,6 +37,7 @@ const char* const kUsageText =
     "  -d DIR            the door directory (default: the current directory)\n"
     "  -n                dry run: prints what would change and changes nothing\n"
     "  -h, --help        prints this text\n"
+    "  --version         prints the version\n"
     "\n"
     "A change writes a new file beside TOLVANES.DAT and renames it over the old one (its\n"
     "permissions kept); every other record stays byte for byte as it was. Lines that are no ad\n"
@@ -46,6 +47,7 @@ struct Arguments {
     std::string dir;
     bool dryRun = false;
     bool help = false;
+    bool version = false;
     bool all = false;
     std::vector<std::string> words;  // the command and its arguments
 };
@@ -66,6 +68,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& message
             optionsEnded = true;
         } else if (word == "-h" || word == "--help") {
             args.help = true;
+        } else if (word == "--version") {
+            args.version = true;
         } else if (word == "-n") {
             args.dryRun = true;
         } else if (word == "--all") {
@@ -118,8 +122,8 @@ int main(int argc, char** argv) {
     Arguments args;
     std::string message;
     if (!ParseArguments(argc, argv, args, message)) return UsageError(message);
-    if (args.help) {
-        std::fputs(kUsageText, stdout);
+    if (args.help || args.version) {
+        std::fputs(args.help ? kUsageText : "tolvanes-ads (Tolvane's v1.0)\n", stdout);
         return kDone;
     }
     if (args.words.empty()) return UsageError("no command given");
