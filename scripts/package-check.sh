@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack, checks it with lintian (no errors allowed; warnings are
+# shown), then, as root, installs it with dpkg -i, runs the door from PATH, finds its manual
+# page, and removes it again, checking that nothing of it is left.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${PACKAGE_BUILD_DIR:-build-package}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DTOLVANES_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+rm -f "$build"/tolvanes_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/tolvanes_*.deb)
+echo "package: $deb"
+dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+
+# lintian as root says so on standard error; its findings go to standard output.
+report=$(lintian --fail-on none "$deb" 2>/dev/null)
+if [ -n "$report" ]; then printf '%s\n' "$report"; fi
+if grep -q '^E:' <<<"$report"; then
+    echo "lintian reports errors" >&2
+    exit 1
+fi
+echo "lintian: no errors"
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIPPED: installing the package needs root (dpkg -i); run this script as root." >&2
+    exit 0
+fi
+if dpkg-query -W -f='${Status}' tolvanes 2>/dev/null | grep -q "install ok installed"; then
+    echo "SKIPPED: a tolvanes package is installed on this machine already; not touching it." >&2
+    exit 0
+fi
+trap 'dpkg -r tolvanes >/dev/null 2>&1 || true' EXIT
+dpkg -i "$deb"
+files=$(dpkg-query -L tolvanes)
+version=$(cd / && env PATH=/usr/bin:/bin tolvanes --version)
+echo "tolvanes --version: $version"
+grep -q "1\.0" <<<"$version" || { echo "tolvanes --version names no version" >&2; exit 1; }
+page=$(man -w tolvanes)
+echo "man -w tolvanes: $page"
+[ "$page" = /usr/share/man/man1/tolvanes.1.gz ] || { echo "wrong manual page" >&2; exit 1; }
+man -w kestrun >/dev/null
+[ -x /usr/libexec/tolvanes/PKZIP ] || { echo "PKZIP not installed" >&2; exit 1; }
+dpkg -r tolvanes
+trap - EXIT
+left=()
+while IFS= read -r f; do
+    [ -f "$f" ] || [ -L "$f" ] && left+=("$f")
+done <<<"$files"
+if dpkg-query -W -f='${Status}' tolvanes 2>/dev/null | grep -q "install ok installed"; then
+    echo "dpkg -r left the package installed" >&2
+    exit 1
+fi
+if [ ${#left[@]} -gt 0 ]; then
+    echo "dpkg -r left files behind: ${left[*]}" >&2
+    exit 1
+fi
+echo "package installed, ran, and was removed cleanly"
