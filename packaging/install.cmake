@@ -49,13 +49,15 @@ set(CPACK_PACKAGE_NAME tolvanes)
 set(CPACK_PACKAGE_VENDOR "The Tolvane's developers")
 set(CPACK_PACKAGE_CONTACT "The Tolvane's developers <tolvanes@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "classified-advertising door for bulletin-board systems")
+# The package's long description; its lines stay under 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tolvane's is a door program for BBS software: a board hands it a connected caller on a
-serial line, a telnet socket or standard input and output, together with a drop file
-(PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, DORINFOx.DEF or DOOR32.SYS). The caller can post
-classified ads, read them and download the whole ad database as a ZIP archive by Xmodem,
-Ymodem or Zmodem; the sysop sees the visit on the local terminal and can chat or shell out.
-Kestrun, its installer, writes the door's configuration file and start-up script per node.")
+    "Tolvane's is a door program for BBS software: a board hands it a connected
+caller on a serial line, a telnet socket or standard input and output,
+together with a drop file (PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, DORINFOx.DEF
+or DOOR32.SYS). The caller can post classified ads, read them and download
+the whole ad database as a ZIP archive by Xmodem, Ymodem or Zmodem; the
+sysop sees the visit on the local terminal and can chat or shell out.
+Kestrun, its installer, writes a node's configuration and start-up files.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
