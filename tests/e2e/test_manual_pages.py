@@ -7,7 +7,7 @@ import subprocess
 
 import pytest
 
-from doorlib import SOURCE
+from doorlib import BIN, SOURCE
 
 MAN = os.path.join(SOURCE, "man")
 PAGES = sorted(p for p in os.listdir(MAN) if p.endswith(".1"))
@@ -45,3 +45,32 @@ def test_door_page_names_every_item():
     for item in items:
         assert item in options, item
     assert "TOLVANES_COMn" in page.split("ENVIRONMENT", 1)[1]
+
+
+def help_items():
+    """The items and line forms that the door's --help lists, or None when it has no --help."""
+    r = subprocess.run([BIN, "--help"], capture_output=True, text=True, cwd="/")
+    if r.returncode != 0 or "Items" not in r.stdout:
+        return None
+    items = []
+    for section in r.stdout.split("\n\n"):
+        if section.startswith(("Items", "The caller's line")):
+            for row in section.splitlines()[1:]:
+                names = re.split(r"\s{2,}", row.strip())[0]
+                items += re.split(r",?\s+", names)
+    return items
+
+
+def test_door_page_names_every_item_of_help():
+    items = help_items()
+    if items is None:
+        pytest.skip("the door has no --help yet")
+    page = rendered("tolvanes.1")
+    for item in items:
+        name, _, form = item.partition("=")
+        if name.startswith("TOLVANES_COM"):
+            # TOLVANES_COM<n>=fd:N: the variable, and each form that is not a placeholder.
+            assert "TOLVANES_COMn" in page
+            assert form.isupper() or form in page, item
+        else:
+            assert item in page.split("OPTIONS", 1)[1].split("ENVIRONMENT", 1)[0], item
