@@ -65,6 +65,12 @@ def test_install_layout(stage):
     docs = os.path.join(stage, "share", "doc", "tolvanes")
     for name in ("README.md", "SYSOP.md", "KESTRUN.md", "copyright", "changelog.gz"):
         assert os.path.isfile(os.path.join(docs, name)), name
+    # --version names the folders in the order they are searched, the installed one in use.
+    r = subprocess.run([os.path.join(stage, "bin", "tolvanes"), "--version"], capture_output=True,
+                       text=True, cwd="/")
+    folders = [line.strip() for line in r.stdout.splitlines() if line.startswith("  /")]
+    assert folders[:2] == [os.path.join(stage, "libexec", "tolvanes") + "  (in use)",
+                           os.path.join(stage, "bin", "dos")], r.stdout
     for page in sorted(os.listdir(os.path.join(SOURCE, "man"))):
         with gzip.open(os.path.join(stage, "share", "man", "man1", page + ".gz")) as f:
             assert f.read() == open(os.path.join(SOURCE, "man", page), "rb").read(), page

@@ -1,5 +1,5 @@
 """The manual pages: mandoc's linter finds nothing in them, and tolvanes(1) names every
-command-line item and variable the sysop's guide lists."""
+command-line item and variable that the sysop's guide and the door's --help list."""
 
 import os
 import re
@@ -52,7 +52,8 @@ def help_items():
     r = subprocess.run([BIN, "--help"], capture_output=True, text=True, cwd="/")
     if r.returncode != 0 or "Items" not in r.stdout:
         return None
-    items = []
+    usage = r.stdout.split("\n\n", 1)[0]
+    items = [word for word in usage.split() if word.startswith("-")]
     for section in r.stdout.split("\n\n"):
         if section.startswith(("Items", "The caller's line")):
             for row in section.splitlines()[1:]:
