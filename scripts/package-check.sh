@@ -39,15 +39,11 @@ trap 'dpkg -r tolvanes >/dev/null 2>&1 || true' EXIT
 dpkg -i "$deb"
 files=$(dpkg-query -L tolvanes)
 [ "$(command -v tolvanes)" = /usr/bin/tolvanes ] || { echo "tolvanes not on PATH" >&2; exit 1; }
-version=$(cd / && tolvanes --version 2>&1)
-echo "tolvanes --version: $version"
-if [ "$version" = "Configuration file ( --version ) not found!" ]; then
-    # A door without --version takes the word for its configuration file; it ran all the same.
-    echo "the door has no --version item yet: checked that it runs from PATH only"
-elif ! grep -q "1\.0" <<<"$version"; then
-    echo "tolvanes --version names no version" >&2
-    exit 1
-fi
+version=$(cd / && tolvanes --version)
+printf 'tolvanes --version:\n%s\n' "$version"
+grep -q "^Tolvane's v1\.0" <<<"$version" || { echo "tolvanes --version names no version" >&2; exit 1; }
+grep -q "^  /usr/libexec/tolvanes  (in use)" <<<"$version" ||
+    { echo "the packaged door does not use /usr/libexec/tolvanes" >&2; exit 1; }
 page=$(man -w tolvanes)
 echo "man -w tolvanes: $page"
 [ "$page" = /usr/share/man/man1/tolvanes.1.gz ] || { echo "wrong manual page" >&2; exit 1; }
