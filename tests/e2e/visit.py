@@ -22,12 +22,13 @@ class Visit:
                                    "1", "0"])
         self.env = env or {}
 
-    def start(self, items=""):
+    def start(self, items="", wrap=None):
         os.environ["TOLVANES_COM1"] = self.caller.device
         saved = {k: os.environ.get(k) for k in self.env}
         os.environ.update(self.env)
         try:
-            self.door.start("DOOR.CFG" + items)  # the tmux server takes this environment
+            # the tmux server takes this environment
+            self.door.start("DOOR.CFG" + items, wrap=wrap)
         finally:
             for k, v in saved.items():
                 if v is None:
