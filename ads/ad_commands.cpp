@@ -104,9 +104,9 @@ std::string DamagedReport(const AdFile& file, const std::string& prefix) {
     for (const AdPiece& piece : file.pieces) {
         if (piece.isAd) continue;
         const size_t first = piece.firstLine + 1, last = piece.firstLine + piece.lineCount;
-        report += prefix + (first == last ? " line " + std::to_string(first)
-                                            : " lines " + std::to_string(first) + "-" +
-                                                  std::to_string(last)) +
+        report += prefix +
+                  (first == last ? " line " + std::to_string(first)
+                                 : " lines " + std::to_string(first) + "-" + std::to_string(last)) +
                   ": not an ad record; kept as it stands\n";
     }
     return report;
@@ -147,11 +147,11 @@ CommandOutcome DeleteAds(const AdFile& file, const std::vector<int>& numbers, bo
 
 CommandOutcome ExpireAds(const AdFile& file, int days, int64_t now, bool dryRun) {
     const int64_t oldest = now - static_cast<int64_t>(days) * 86400;
-    CommandOutcome outcome = Remove(file, dryRun, "expire",
-                                    [&](const AdPiece& ad, int) { return ad.stamp >= oldest; });
+    CommandOutcome outcome =
+        Remove(file, dryRun, "expire", [&](const AdPiece& ad, int) { return ad.stamp >= oldest; });
     if (outcome.out.empty())
-        outcome.out = "no ad is older than " + std::to_string(days) +
-                      (days == 1 ? " day\n" : " days\n");
+        outcome.out =
+            "no ad is older than " + std::to_string(days) + (days == 1 ? " day\n" : " days\n");
     return outcome;
 }
 
@@ -163,8 +163,8 @@ CommandOutcome StripAds(const AdFile& file, const std::vector<int>& numbers, boo
     for (const AdPiece& piece : file.pieces) {
         const int n = piece.isAd ? ++number : 0;
         const bool chosen =
-            piece.isAd && (numbers.empty() ||
-                           std::find(numbers.begin(), numbers.end(), n) != numbers.end());
+            piece.isAd &&
+            (numbers.empty() || std::find(numbers.begin(), numbers.end(), n) != numbers.end());
         if (!chosen) {
             outcome.bytes += PieceBytes(file, piece);
             continue;
@@ -180,8 +180,8 @@ CommandOutcome StripAds(const AdFile& file, const std::vector<int>& numbers, boo
             const std::string_view old = LineText(file, i);
             const std::string stripped = StripCodes(old);
             outcome.bytes += stripped;
-            outcome.bytes += std::string_view(file.bytes)
-                                 .substr(line.contentEnd, line.end - line.contentEnd);
+            outcome.bytes +=
+                std::string_view(file.bytes).substr(line.contentEnd, line.end - line.contentEnd);
             if (stripped == old) continue;
             any = true;
             outcome.out += std::string(verb) + " ad " + std::to_string(n) + " line " +

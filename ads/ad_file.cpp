@@ -29,8 +29,8 @@ bool Within(int value, int low, int high) {
 // "DATE: mm-dd-yyyy TIME: hh:mm:ss FROM: name": fills the ad's date, time, name and stamp.
 bool ParseHeading(std::string_view line, AdPiece& ad) {
     if (line.size() < 38 || line.substr(0, 6) != "DATE: " || line.substr(16, 7) != " TIME: " ||
-        line.substr(31, 7) != " FROM: " || line[8] != '-' || line[11] != '-' ||
-        line[25] != ':' || line[28] != ':')
+        line.substr(31, 7) != " FROM: " || line[8] != '-' || line[11] != '-' || line[25] != ':' ||
+        line[28] != ':')
         return false;
     int month, day, year, hour, minute, second;
     if (!Digits(line, 6, 2, month) || !Digits(line, 9, 2, day) || !Digits(line, 12, 4, year) ||

@@ -17,7 +17,7 @@ struct FileLine {
 };
 
 struct AdPiece {
-    bool isAd = false;  // false: lines that are no ad record, kept as they stand
+    bool isAd = false;     // false: lines that are no ad record, kept as they stand
     size_t firstLine = 0;  // index into AdFile::lines
     size_t lineCount = 0;
     // Ads only: as stored.

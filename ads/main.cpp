@@ -176,8 +176,8 @@ int main(int argc, char** argv) {
     }
     if (outcome.changed && !ReplaceFileByRename(fileName, outcome.bytes, error)) {
         FileUnlockWhole(locked);
-        return Fail(fileName, "cannot be rewritten (" + SystemErrorText(error) +
-                                  "); it is left as it was");
+        return Fail(fileName,
+                    "cannot be rewritten (" + SystemErrorText(error) + "); it is left as it was");
     }
     FileUnlockWhole(locked);
     std::fputs(outcome.out.c_str(), stdout);

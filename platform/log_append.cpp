@@ -9,8 +9,8 @@
 
 bool LogAppendLine(const std::string& path, std::string_view line, int& error) {
     error = 0;
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                  0666);
+    int fd =
+        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
         error = errno;
         return false;
@@ -19,8 +19,10 @@ bool LogAppendLine(const std::string& path, std::string_view line, int& error) {
     do {
         n = write(fd, line.data(), line.size());
     } while (n < 0 && errno == EINTR);
-    if (n < 0) error = errno;
-    else if (static_cast<size_t>(n) != line.size()) error = ENOSPC;
+    if (n < 0)
+        error = errno;
+    else if (static_cast<size_t>(n) != line.size())
+        error = ENOSPC;
     close(fd);
     return error == 0;
 }

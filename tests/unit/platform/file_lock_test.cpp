@@ -1,6 +1,5 @@
 // Locked appends in one piece, cut back on a short write; exclusive creation.
 #include "platform/file_lock.h"
-#include "platform/file_replace.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/file_replace.h"
 
 namespace {
 
