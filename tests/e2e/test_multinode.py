@@ -3,6 +3,7 @@ the same time, two nodes downloading at the same time, the turn-away without the
 through a bind mount in another mount namespace, and a file system that refuses locks.
 """
 
+import fcntl
 import os
 import shutil
 import subprocess
@@ -15,6 +16,7 @@ import pytest
 
 from nodes import (MENU, MORE, NOT_SAVED, PRESS, READING, RULE, SAVED, Node, database_records,
                    lock_holders, records, shown_text)
+from faultlib import FAKETIME_LIB
 from receiver import receive
 
 NODES = 20
@@ -251,5 +253,120 @@ def test_marker_rule_with_and_without_the_item(door_dir, items, marker, served):
             assert b"in use by the other node" not in node.since(0)
         assert (open(marker_path, "rb").read() == MARKER) if marker else \
             not os.path.exists(marker_path)
+    finally:
+        node.close()
+
+
+def write_database(door_dir):
+    path = os.path.join(door_dir, "TOLVANES.DAT")
+    with open(path, "wb") as f:
+        f.write(b"".join(line.encode() + b"\r\n" for line in DATABASE[:6]))
+    return path
+
+
+LOCKED = b"Sorry Caller, the ad database could not be locked (another node is using it)."
+REFUSED = b"Sorry Caller, the ad database could not be locked (the file system refuses locks)."
+
+
+def test_lock_holds_through_a_bind_mount_in_another_mount_namespace(door_dir):
+    if os.getuid() != 0 or subprocess.run(["unshare", "-m", "true"]).returncode != 0:
+        pytest.skip("needs root and mount namespaces")
+    database = write_database(door_dir)
+    before = open(database, "rb").read()
+    mount_point = tempfile.mkdtemp(prefix="tv_bind_")
+    # The door sees the door directory only through a bind mount of its own namespace.
+    inside = ["unshare", "-m", "sh", "-c", 'mount --bind "$1" "$2" && cd "$2" && shift 2 && '
+              'exec "$@"', "sh", door_dir, mount_point]
+    holder = os.open(database, os.O_RDWR)
+    fcntl.lockf(holder, fcntl.LOCK_EX)  # another node, outside, in the middle of a save
+    node = Node(door_dir, 1, argv=inside)
+    try:
+        node.enter()
+        start = node.mark()
+        assert not node.post(["WAITS FOR THE OTHER NODE"])
+        node.wait(LOCKED, since=start)
+        start = node.mark()
+        node.send("A")
+        node.wait(b"(Y/N)?", since=start)
+        node.send("Y")
+        node.wait(MENU, since=start)
+        start = node.mark()
+        node.send("R")
+        node.wait(LOCKED, since=start)
+        node.wait(MENU, since=start)
+        assert open(database, "rb").read() == before
+        os.close(holder)  # the other node's save is done
+        holder = None
+        assert node.post(["SAVED ONCE THE LOCK WAS FREE"])
+        assert node.quit() == 0
+        assert [r[4:-1] for r in database_records(database)][-1] == (
+            "SAVED ONCE THE LOCK WAS FREE",)
+    finally:
+        if holder is not None:
+            os.close(holder)
+        node.close()
+        os.rmdir(mount_point)
+
+
+# Every lock the door asks for is refused, as on a network file system without its lock
+# manager (no such file system can be mounted here, so the refusal is put in front of the C
+# library).
+REFUSE_LOCKS = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+
+static int refused(int cmd, void *arg) {
+    return (cmd == F_SETLK || cmd == F_SETLKW) && ((struct flock *)arg)->l_type != F_UNLCK;
+}
+#define PASS(name)                                                         \
+    int name(int fd, int cmd, ...) {                                       \
+        va_list args;                                                      \
+        va_start(args, cmd);                                               \
+        void *arg = va_arg(args, void *);                                  \
+        va_end(args);                                                      \
+        if (refused(cmd, arg)) { errno = ENOLCK; return -1; }              \
+        int (*real)(int, int, ...) = (int (*)(int, int, ...))dlsym(RTLD_NEXT, #name); \
+        return real(fd, cmd, arg);                                         \
+    }
+PASS(fcntl)
+PASS(fcntl64)
+"""
+
+
+@pytest.mark.parametrize("items", ["MULTINODE", ""], ids=["multinode", "one-at-a-time"])
+def test_file_system_that_refuses_locks(door_dir, tmp_path, items):
+    source = tmp_path / "refuse_locks.c"
+    source.write_text(REFUSE_LOCKS)
+    library = str(tmp_path / "refuse_locks.so")
+    subprocess.run(["cc", "-shared", "-fPIC", "-o", library, str(source), "-ldl"], check=True)
+    database = write_database(door_dir)
+    before = open(database, "rb").read()
+    node = Node(door_dir, 1, items=items, speed=10,
+                env={"LD_PRELOAD": library + " " + FAKETIME_LIB})
+    try:
+        node.enter()
+        # Saving never goes on unlocked: the caller is told why, and the ad is kept.
+        start = node.mark()
+        assert not node.post(["NEVER WRITTEN UNLOCKED"])
+        node.wait(REFUSED, since=start)
+        start = node.mark()
+        node.send("A")
+        node.wait(b"(Y/N)?", since=start)
+        node.send("Y")
+        node.wait(MENU, since=start)
+        # Reading takes a snapshot under the lock with MULTINODE only; without, it reads as
+        # it always has.
+        start = node.mark()
+        node.send("R")
+        shown, _ = node.wait(REFUSED, PRESS, since=start)
+        assert shown == (REFUSED if items else PRESS)
+        if shown == PRESS:
+            node.send(" ")
+        node.wait(MENU, since=start)
+        assert node.quit() == 0
+        assert open(database, "rb").read() == before
     finally:
         node.close()
