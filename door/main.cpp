@@ -9,6 +9,7 @@
 #include "setup/node_directory.h"
 #include "setup/node_test.h"
 #include "setup/open_door.h"
+#include "setup/usage.h"
 #include "state/door_state.h"
 
 namespace {
@@ -35,6 +36,7 @@ void ReadDoorSettings() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintInfoRequested(argc, argv)) return 0;
     ClockMarkStartDay();
     SetCommandTail(argc, argv);
     SetConfigLinesNeeded(6);
