@@ -130,7 +130,8 @@ void BM_TwentyNodesSaving(benchmark::State& state) {
         }
         close(longestPipe[1]);
         double one = 0;
-        while (read(longestPipe[0], &one, sizeof one) == sizeof one) longest = std::max(longest, one);
+        while (read(longestPipe[0], &one, sizeof one) == sizeof one)
+            longest = std::max(longest, one);
         close(longestPipe[0]);
         for (pid_t pid : children) {
             int status = 0;
@@ -139,8 +140,8 @@ void BM_TwentyNodesSaving(benchmark::State& state) {
         }
         saves += kNodes * kAdsEach;
     }
-    state.counters["ads_per_s"] = benchmark::Counter(static_cast<double>(saves),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["ads_per_s"] =
+        benchmark::Counter(static_cast<double>(saves), benchmark::Counter::kIsRate);
     state.counters["longest_wait_ms"] = longest;
     unlink(path.c_str());
     rmdir(path.substr(0, path.rfind('/')).c_str());

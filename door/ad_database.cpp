@@ -50,9 +50,9 @@ bool AdDatabaseSnapshot(uintmax_t& length, bool clearFirst) {
     SnapshotResult result = FileSnapshotLength(kAdDatabase, length);
     if (result == kSnapshotDone) return true;
     if (clearFirst) ClearScreen();
-    DoorPrint("Sorry @FIRST@, the ad database could not be " +
-                  FailureText(AsAppendResult(result)) + ".",
-              1, 0, 12);
+    DoorPrint(
+        "Sorry @FIRST@, the ad database could not be " + FailureText(AsAppendResult(result)) + ".",
+        1, 0, 12);
     DoorPause(5);
     return false;
 }

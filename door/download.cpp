@@ -96,7 +96,8 @@ void DownloadDatabase() {
     const std::string in = perNode ? "cd " + door.nodeDirectory + " && " : "";
     DoorPrint("", 0, 1, kGreen);
     DoorPrint("Compressing TOLVANES.ZIP Please Wait...", 0, 0, kGreen);
-    RunExternal(in + (perNode ? "COPY ../TOLVANES.DAT TOLVANES.TXT" : "COPY TOLVANES.DAT TOLVANES.TXT"));
+    RunExternal(in +
+                (perNode ? "COPY ../TOLVANES.DAT TOLVANES.TXT" : "COPY TOLVANES.DAT TOLVANES.TXT"));
     if (perNode) FileCutTo(NodeFile("TOLVANES.TXT"), snapshot);
     RunExternal(in + "PKZIP -A TOLVANES.ZIP TOLVANES.TXT >TOLVANES.TMP");
     DoorPrint("", 0, 1, kGreen);

@@ -73,31 +73,21 @@ bool CloseFile(int fd) {
     return close(fd) == 0 || errno == EINTR;
 }
 
-// The file to delete at program end; the hook may run in a signal handler, so it only reads
-// this buffer and calls unlink.
-char endRemoveName[4096];
-std::atomic<bool> endRemoveArmed{false};
-bool endHookRegistered = false;
+// The file to delete at program end.
+ProgramEndName endRemove;
 
 void RemoveAtEnd() {
-    if (endRemoveArmed.exchange(false)) unlink(endRemoveName);
+    if (const char* name = endRemove.Take()) unlink(name);
 }
 
 }  // namespace
 
 void FileRemoveAtProgramEnd(const std::string& name) {
-    if (name.size() >= sizeof endRemoveName) return;
-    endRemoveArmed.store(false);
-    std::memcpy(endRemoveName, name.c_str(), name.size() + 1);
-    endRemoveArmed.store(true);
-    if (!endHookRegistered) {
-        endHookRegistered = true;
-        AtProgramEnd(RemoveAtEnd);
-    }
+    endRemove.Arm(name, RemoveAtEnd);
 }
 
 void FileKeepAtProgramEnd() {
-    endRemoveArmed.store(false);
+    endRemove.Disarm();
 }
 
 void FileSetShareRetries(int retries) {

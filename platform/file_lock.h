@@ -26,7 +26,7 @@ AppendResult FileAppendLocked(const std::string& name, std::string_view bytes);
 // How a snapshot ended.
 enum SnapshotResult {
     kSnapshotDone = 0,
-    kSnapshotOpenFailed,  // the file could not be opened (or its length not read)
+    kSnapshotOpenFailed,   // the file could not be opened (or its length not read)
     kSnapshotLockFailed,   // a writer held the lock through every retry
     kSnapshotLockRefused,  // the file system refuses locks
 };

@@ -7,7 +7,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -15,10 +14,8 @@
 
 namespace {
 
-// The directory to remove at program end; the hook only reads this buffer.
-char endRemoveName[4096];
-std::atomic<bool> endRemoveArmed{false};
-bool endHookRegistered = false;
+// The directory to remove at program end.
+ProgramEndName endRemove;
 
 // A getdents64 record: inode (8 bytes), offset (8), record length (2), type (1), name.
 constexpr long kRecordLengthAt = 16;
@@ -46,7 +43,7 @@ bool RemoveTree(const char* name) {
 }
 
 void RemoveAtEnd() {
-    if (endRemoveArmed.exchange(false)) RemoveTree(endRemoveName);
+    if (const char* name = endRemove.Take()) RemoveTree(name);
 }
 
 }  // namespace
@@ -61,12 +58,5 @@ bool WorkDirectoryMake(const std::string& prefix, std::string& name) {
 }
 
 void WorkDirectoryRemoveAtProgramEnd(const std::string& name) {
-    if (name.size() >= sizeof endRemoveName) return;
-    endRemoveArmed.store(false);
-    std::memcpy(endRemoveName, name.c_str(), name.size() + 1);
-    endRemoveArmed.store(true);
-    if (!endHookRegistered) {
-        endHookRegistered = true;
-        AtProgramEnd(RemoveAtEnd);
-    }
+    endRemove.Arm(name, RemoveAtEnd);
 }

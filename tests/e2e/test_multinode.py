@@ -268,6 +268,18 @@ LOCKED = b"Sorry Caller, the ad database could not be locked (another node is us
 REFUSED = b"Sorry Caller, the ad database could not be locked (the file system refuses locks)."
 
 
+def refused_save(node, lines, message):
+    """A save the door refuses with message; the ad is then aborted, back to the main menu."""
+    start = node.mark()
+    assert not node.post(lines)
+    node.wait(message, since=start)
+    start = node.mark()
+    node.send("A")
+    node.wait(b"(Y/N)?", since=start)
+    node.send("Y")
+    node.wait(MENU, since=start)
+
+
 def test_lock_holds_through_a_bind_mount_in_another_mount_namespace(door_dir):
     if os.getuid() != 0 or subprocess.run(["unshare", "-m", "true"]).returncode != 0:
         pytest.skip("needs root and mount namespaces")
@@ -282,14 +294,7 @@ def test_lock_holds_through_a_bind_mount_in_another_mount_namespace(door_dir):
     node = Node(door_dir, 1, argv=inside)
     try:
         node.enter()
-        start = node.mark()
-        assert not node.post(["WAITS FOR THE OTHER NODE"])
-        node.wait(LOCKED, since=start)
-        start = node.mark()
-        node.send("A")
-        node.wait(b"(Y/N)?", since=start)
-        node.send("Y")
-        node.wait(MENU, since=start)
+        refused_save(node, ["WAITS FOR THE OTHER NODE"], LOCKED)
         start = node.mark()
         node.send("R")
         node.wait(LOCKED, since=start)
@@ -349,14 +354,7 @@ def test_file_system_that_refuses_locks(door_dir, tmp_path, items):
     try:
         node.enter()
         # Saving never goes on unlocked: the caller is told why, and the ad is kept.
-        start = node.mark()
-        assert not node.post(["NEVER WRITTEN UNLOCKED"])
-        node.wait(REFUSED, since=start)
-        start = node.mark()
-        node.send("A")
-        node.wait(b"(Y/N)?", since=start)
-        node.send("Y")
-        node.wait(MENU, since=start)
+        refused_save(node, ["NEVER WRITTEN UNLOCKED"], REFUSED)
         # Reading takes a snapshot under the lock with MULTINODE only; without, it reads as
         # it always has.
         start = node.mark()

@@ -51,7 +51,8 @@ TEST_F(FileLockTest, AppendIntoMissingDirectoryReportsOpenFailure) {
     EXPECT_EQ(FileAppendLocked(dir + "/no/such/TOLVANES.DAT", "x"), kAppendOpenFailed);
 }
 
-// A child holds the lock while the parent tries: the retries run out and nothing is written.
+// A child holds the lock while the parent tries: the retries run out and nothing is written;
+// a snapshot's shared lock runs out the same way.
 TEST_F(FileLockTest, LockHeldElsewhereFailsAfterRetriesAndWritesNothing) {
     ASSERT_EQ(FileAppendLocked(path, "old\r\n"), kAppendDone);
     int ready[2], release[2];
@@ -74,6 +75,9 @@ TEST_F(FileLockTest, LockHeldElsewhereFailsAfterRetriesAndWritesNothing) {
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     FileSetShareRetries(1);
     EXPECT_EQ(FileAppendLocked(path, "new\r\n"), kAppendLockFailed);
+    uintmax_t length = 7;
+    EXPECT_EQ(FileSnapshotLength(path, length), kSnapshotLockFailed);
+    EXPECT_EQ(length, 7u);
     ASSERT_EQ(write(release[1], "g", 1), 1);
     int status = 0;
     waitpid(child, &status, 0);
@@ -188,35 +192,9 @@ TEST_F(FileLockTest, SnapshotNeverEndsInsideARecordBeingWritten) {
     EXPECT_EQ(Contents(), "old\r\nhalf rec\r\n");
 }
 
-TEST_F(FileLockTest, SnapshotOfMissingFileAndWriterThatStaysReportFailure) {
+TEST_F(FileLockTest, SnapshotOfMissingFileReportsOpenFailure) {
     uintmax_t length = 7;
     EXPECT_EQ(FileSnapshotLength(dir + "/NOSUCH.DAT", length), kSnapshotOpenFailed);
-    ASSERT_EQ(FileAppendLocked(path, "old\r\n"), kAppendDone);
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int fd = open(path.c_str(), O_WRONLY);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
-        char c = 'r';
-        if (write(ready[1], &c, 1) != 1) _exit(1);
-        if (read(release[0], &c, 1) < 0) _exit(1);
-        _exit(0);
-    }
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    FileSetShareRetries(1);
-    EXPECT_EQ(FileSnapshotLength(path, length), kSnapshotLockFailed);
-    EXPECT_EQ(length, 7u);
-    ASSERT_EQ(write(release[1], "g", 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(FileLockTest, CutToShortensOnlyALongerFile) {

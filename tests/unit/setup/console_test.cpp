@@ -76,7 +76,8 @@ TEST_F(ConsoleTest, ScreenSaveFileRoundTripsTheScreen) {
 // door directory is neither overwritten nor read back as this node's screen.
 TEST_F(ConsoleTest, NodeDirectoryKeepsEachNodesScreenSaveFile) {
     const std::string screen = Screen();
-    const std::string other = std::string("\xFD\x00\xB8\x00\x00\xA0\x0F", 7) + std::string(4000, 'o');
+    const std::string other =
+        std::string("\xFD\x00\xB8\x00\x00\xA0\x0F", 7) + std::string(4000, 'o');
     WriteFile(kScreenSaveFile, other);
     fs::create_directory("NODE2.abcdef");
     door.nodeDirectory = "NODE2.abcdef";
