@@ -1,7 +1,9 @@
 // The ad database: SaveAd appends a record under the whole-file lock, in one piece; ReadAds
 // shows the file through the display-file viewer (with SAFEADS, the ads' colour codes only).
 // The door never rewrites or shortens the file, except that a record whose write fails is cut
-// off again; tolvanes-ads rewrites it under the same lock.
+// off again; tolvanes-ads rewrites it under the same lock. Under MULTINODE, readers show a
+// snapshot: its length is taken under a shared lock that is released before anything is shown,
+// so that a save never waits for a caller at a More prompt.
 #include "door/ad_database.h"
 
 #include <cmath>
@@ -29,11 +31,20 @@ std::string FailureText(AppendResult result) {
             return "opened";
         case kAppendLockFailed:
             return "locked (another node is using it)";
+        case kAppendLockRefused:
+            return "locked (the file system refuses locks)";
         case kAppendCloseFailed:
             return "closed";
         default:
             return "written";
     }
+}
+
+// The save's failure of the same kind as a snapshot's, for the message.
+AppendResult AsAppendResult(SnapshotResult result) {
+    if (result == kSnapshotLockFailed) return kAppendLockFailed;
+    if (result == kSnapshotLockRefused) return kAppendLockRefused;
+    return kAppendOpenFailed;
 }
 
 // The lines of the ad: those before the first empty one.
@@ -44,6 +55,17 @@ int AdLineCount() {
 }
 
 }  // namespace
+
+bool AdDatabaseSnapshot(uintmax_t& length, bool clearFirst) {
+    SnapshotResult result = FileSnapshotLength(kAdDatabase, length);
+    if (result == kSnapshotDone) return true;
+    if (clearFirst) ClearScreen();
+    DoorPrint(
+        "Sorry @FIRST@, the ad database could not be " + FailureText(AsAppendResult(result)) + ".",
+        1, 0, 12);
+    DoorPause(5);
+    return false;
+}
 
 std::string BuildAdRecord(const std::string& date, const std::string& time,
                           const std::string& name) {
@@ -109,9 +131,16 @@ void ReadAds() {
         DoorPause(5);
         return;
     }
+    uintmax_t snapshot = 0;
+    if (door.multiNode == 1 && !AdDatabaseSnapshot(snapshot, false)) return;
     door.inputColour = 14;
     DoorPrint("Reading Tolvane's Database...", 0, 1, 14);
-    std::string name = kAdDatabase;
-    ShowFile(name, 0, 1, 1, door.safeAds == 1 ? SafeAdWriter() : LineWriter(WriteCoded));
+    const LineWriter writeLine = door.safeAds == 1 ? SafeAdWriter() : LineWriter(WriteCoded);
+    if (door.multiNode == 1) {
+        ShowFileBytes(kAdDatabase, snapshot, 1, 1, writeLine);
+    } else {
+        std::string name = kAdDatabase;
+        ShowFile(name, 0, 1, 1, writeLine);
+    }
     door.inputColour = 15;
 }

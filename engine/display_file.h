@@ -1,6 +1,7 @@
 // Display files with More prompts, and the More and Press-any-key prompts.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ using LineWriter = std::function<void(std::string_view)>;
 // goes through writeLine (WriteCoded: codes and macros take effect).
 void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey,
               const LineWriter& writeLine = WriteCoded);
+// Shows the first length bytes of a file as ShowFile does (no graphics version): a snapshot of
+// a file that others append to.
+void ShowFileBytes(const std::string& name, uintmax_t length, int morePrompts, int pressKey,
+                   const LineWriter& writeLine = WriteCoded);
 // More [Y]es, [N]o, [C]ontinous? -> "Y", "N" or "C" in inputText and commandResult.
 void MorePrompt();
 // Press [ANY KEY] to continue: waits for one key.

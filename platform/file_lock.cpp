@@ -1,7 +1,7 @@
-// Locked appends, whole-file locks held for a rewrite, and exclusive creation over POSIX files
-// (fcntl record locks, O_APPEND, O_CREAT | O_EXCL). A rewrite puts a new file in place by a
-// rename while it holds the lock on the old one; whoever then gets the lock on the old file
-// finds that its name names another file now and opens the name again.
+// Locked appends, shared-lock snapshots, whole-file locks held for a rewrite, and exclusive
+// creation over POSIX files (fcntl record locks, O_APPEND, O_CREAT | O_EXCL). A rewrite puts a
+// new file in place by a rename while it holds the lock on the old one; whoever then gets the
+// lock on the old file finds that its name names another file now and opens the name again.
 #include "platform/file_lock.h"
 
 #include <errno.h>
@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <functional>
+#include <cstring>
 
 #include "platform/program_end.h"
 
@@ -25,7 +25,8 @@ std::atomic<int> shareRetries{3};
 constexpr long kTryBudgetMs = 200;
 constexpr long kPollMs = 10;
 
-// Sets or clears a write lock from offset 0 to the end of all possible data, without waiting.
+// Sets or clears a lock (F_WRLCK, F_RDLCK or F_UNLCK) from offset 0 to the end of all possible
+// data, without waiting.
 bool SetWholeFileLock(int fd, short type) {
     struct flock lock = {};
     lock.l_type = type;
@@ -42,14 +43,15 @@ double NowMs() {
 }
 
 // Takes the lock, trying again at short intervals while another process holds it, for as long
-// as the further tries allow.
-bool LockWithRetries(int fd) {
+// as the further tries allow: 0 when taken, EAGAIN when still held by another, else the error
+// of a file system that refuses the lock (ENOLCK, EOPNOTSUPP, ...).
+int LockWithRetries(int fd, short type = F_WRLCK) {
     const double deadline = NowMs() + kTryBudgetMs * shareRetries.load();
     unsigned jitter = static_cast<unsigned>(getpid()) * 2654435761u;
     for (;;) {
-        if (SetWholeFileLock(fd, F_WRLCK)) return true;
-        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return false;
-        if (NowMs() >= deadline) return false;
+        if (SetWholeFileLock(fd, type)) return 0;
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return errno;
+        if (NowMs() >= deadline) return EAGAIN;
         jitter = jitter * 1103515245u + 12345u;
         long pauseMs = kPollMs + static_cast<long>((jitter >> 16) % kPollMs);
         struct timespec pause = {0, pauseMs * 1000L * 1000L};
@@ -84,31 +86,21 @@ bool CloseFile(int fd) {
     return close(fd) == 0 || errno == EINTR;
 }
 
-// The file to delete at program end; the hook may run in a signal handler, so it only reads
-// this buffer and calls unlink.
-char endRemoveName[4096];
-std::atomic<bool> endRemoveArmed{false};
-bool endHookRegistered = false;
+// The file to delete at program end.
+ProgramEndName endRemove;
 
 void RemoveAtEnd() {
-    if (endRemoveArmed.exchange(false)) unlink(endRemoveName);
+    if (const char* name = endRemove.Take()) unlink(name);
 }
 
 }  // namespace
 
 void FileRemoveAtProgramEnd(const std::string& name) {
-    if (name.size() >= sizeof endRemoveName) return;
-    endRemoveArmed.store(false);
-    std::memcpy(endRemoveName, name.c_str(), name.size() + 1);
-    endRemoveArmed.store(true);
-    if (!endHookRegistered) {
-        endHookRegistered = true;
-        AtProgramEnd(RemoveAtEnd);
-    }
+    endRemove.Arm(name, RemoveAtEnd);
 }
 
 void FileKeepAtProgramEnd() {
-    endRemoveArmed.store(false);
+    endRemove.Disarm();
 }
 
 void FileSetShareRetries(int retries) {
@@ -124,9 +116,9 @@ AppendResult FileAppendLocked(const std::string& name, std::string_view bytes) {
     for (int tries = 1;; ++tries) {
         fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) return kAppendOpenFailed;
-        if (!LockWithRetries(fd)) {
+        if (int error = LockWithRetries(fd); error != 0) {
             CloseFile(fd);
-            return kAppendLockFailed;
+            return error == EAGAIN ? kAppendLockFailed : kAppendLockRefused;
         }
         // Appended to a file that a rewrite has just replaced, the record would be lost.
         if (NamesOpenFile(name, fd)) break;
@@ -150,6 +142,33 @@ AppendResult FileAppendLocked(const std::string& name, std::string_view bytes) {
     bool closed = CloseFile(fd);
     if (!written) return kAppendWriteFailed;
     return closed ? kAppendDone : kAppendCloseFailed;
+}
+
+SnapshotResult FileSnapshotLength(const std::string& name, uintmax_t& length) {
+    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kSnapshotOpenFailed;
+    if (int error = LockWithRetries(fd, F_RDLCK); error != 0) {
+        CloseFile(fd);
+        return error == EAGAIN ? kSnapshotLockFailed : kSnapshotLockRefused;
+    }
+    // No writer holds the lock now, so the file ends after a whole record.
+    struct stat now;
+    bool known = fstat(fd, &now) == 0;
+    SetWholeFileLock(fd, F_UNLCK);
+    CloseFile(fd);
+    if (!known) return kSnapshotOpenFailed;
+    length = static_cast<uintmax_t>(now.st_size);
+    return kSnapshotDone;
+}
+
+bool FileCutTo(const std::string& name, uintmax_t length) {
+    struct stat now;
+    if (stat(name.c_str(), &now) != 0) return false;
+    if (static_cast<uintmax_t>(now.st_size) <= length) return true;
+    int result;
+    while ((result = truncate(name.c_str(), static_cast<off_t>(length))) != 0 && errno == EINTR) {
+    }
+    return result == 0;
 }
 
 CreateResult FileCreateExclusive(const std::string& name, std::string_view content) {

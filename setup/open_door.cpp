@@ -140,6 +140,7 @@ CommandItems ParseCommandItems(std::string& items) {
     found.network = !CutItem(items, "NETWORK", false).empty();
     found.rawSocket = !CutItem(items, "RAWSOCKET", false).empty();
     found.safeAds = !CutItem(items, "SAFEADS", false).empty();
+    found.multiNode = !CutItem(items, "MULTINODE", false).empty();
     return found;
 }
 
@@ -239,6 +240,7 @@ void OpenDoor() {
     door.lockedBaud = items.lockedBaud;
     if (!items.kind.empty()) door.dropFileKind = items.kind;
     door.safeAds = items.safeAds ? 1 : 0;
+    door.multiNode = items.multiNode ? 1 : 0;
 
     // 11. File sharing is always there; conflicts get five further tries until close-down.
     door.fileSharing = 1;

@@ -32,6 +32,7 @@ constexpr UsageRow kItems[] = {
     {"NETWORK", "file sharing on (always on under Linux)"},
     {"LOG, LOG=path", "keep the door log: TOLVANES.LOG in the door directory, or path"},
     {"SAFEADS", "ads are read with their colour codes, their macro words as typed"},
+    {"MULTINODE", "every node may be inside at once: no in-use marker"},
 };
 
 // The forms of TOLVANES_COM<n>, the caller's line of logical port n (the drop file's COMn).
