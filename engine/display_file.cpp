@@ -50,8 +50,7 @@ bool StopKeyPressed() {
 }
 
 // Shows the lines of a file, up to length bytes, with a More prompt every 24 lines when asked.
-void ShowLines(std::istream& file, uintmax_t length, int morePrompts,
-               const LineWriter& writeLine) {
+void ShowLines(std::istream& file, uintmax_t length, int morePrompts, const LineWriter& writeLine) {
     WinShowCursor(true);
     int lineCount = 0;
     bool stop = false;

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <functional>
 #include <cstring>
+#include <functional>
 
 #include "platform/program_end.h"
 

@@ -102,9 +102,11 @@ TEST_F(FileLockTest, SaveWaitingThroughARewriteAppendsToTheNewFile) {
         int error = 0;
         if (!FileLockWhole(path, true, nullptr, held, error)) _exit(1);
         if (write(ready[1], "r", 1) != 1) _exit(1);
-        // Waits until the parent has the old file open, then puts the new one in its place.
+        // Waits until the parent has the old file open (a bound on the wait only keeps a broken
+        // parent from hanging the test), then puts the new one in its place.
         const std::string fds = "/proc/" + std::to_string(parent) + "/fd/";
-        for (bool open = false; !open;) {
+        for (int pass = 0, open = 0; !open && pass < 20000; ++pass) {
+            usleep(500);
             for (int fd = 3; fd < 64 && !open; ++fd) {
                 char target[4096];
                 ssize_t n = readlink((fds + std::to_string(fd)).c_str(), target, sizeof target);
