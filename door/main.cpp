@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "setup/node_test.h"
 #include "setup/open_door.h"
+#include "setup/usage.h"
 #include "state/door_state.h"
 
 namespace {
@@ -34,6 +35,7 @@ void ReadDoorSettings() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintInfoRequested(argc, argv)) return 0;
     ClockMarkStartDay();
     SetCommandTail(argc, argv);
     SetConfigLinesNeeded(6);
