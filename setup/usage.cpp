@@ -30,6 +30,7 @@ constexpr UsageRow kItems[] = {
     {"IRQ=n ADDR=&Hhhh", "the port's interrupt line and address, both together"},
     {"PS2", "use the PS/2 port table"},
     {"NETWORK", "file sharing on (always on under Linux)"},
+    {"UTF8", "the caller's terminal speaks UTF-8: CP437 translated both ways"},
 };
 
 // The forms of TOLVANES_COM<n>, the caller's line of logical port n (the drop file's COMn).

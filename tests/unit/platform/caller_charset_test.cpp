@@ -34,12 +34,12 @@ TEST(CallerCharset, TypedUtf8BecomesCp437) {
         {"no CP437 form: dropped", {"20 \xe2\x82\xac!\xf0\x9f\x98\x80?"}, "20 !?"},
         {"CP437 control glyphs: dropped", {"\xe2\x99\xaa\xe2\x86\x90\xe2\x8c\x82\xe2\x98\xba"}, ""},
         {"split over two reads", {"caf\xc3", "\xa9", "\xe2\x95", "\x94"}, "caf\x82\xc9"},
-        {"broken off by ASCII", {"a\xc3" "b\xe2\x95" "c"}, "abc"},
+        {"broken off by ASCII", {"a\303b\342\225c"}, "abc"},
         {"broken off by a new lead", {"\xc3\xc3\xa9"}, "\x82"},
         {"stray continuation bytes", {"\xa9\x80x"}, "x"},
         {"impossible lead bytes", {"\xc0\xaf\xc1\xbf\xf5\x80\x80\x80\xffy"}, "y"},
-        {"overlong forms", {"\xe0\x80\xaf\xf0\x80\x80\xaf" "z"}, "z"},
-        {"surrogates and beyond U+10FFFF", {"\xed\xa0\x80\xf4\x90\x80\x80" "w"}, "w"},
+        {"overlong forms", {"\xe0\x80\xaf\xf0\x80\x80\xafz"}, "z"},
+        {"surrogates and beyond U+10FFFF", {"\xed\xa0\x80\xf4\x90\x80\x80w"}, "w"},
     };
     for (const Case& c : cases) EXPECT_EQ(Read(c.reads), c.cp437) << c.name;
 }
@@ -51,8 +51,9 @@ TEST(CallerCharset, Cp437GoesOutAsUtf8WithTheLineControlsKept) {
     };
     const Case cases[] = {
         {"plain text", "plain text"},
-        {"\xc9\xcd\xbb\xba\xc8\xbc", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\xe2\x95\x91\xe2\x95\x9a"
-                                     "\xe2\x95\x9d"},
+        {"\xc9\xcd\xbb\xba\xc8\xbc",
+         "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\xe2\x95\x91\xe2\x95\x9a"
+         "\xe2\x95\x9d"},
         {"Caf\x82 \x9c", "Caf\xc3\xa9 \xc2\xa3"},
         {"\x1b[1;33;40m\r\n\b \b\a\t\f", "\x1b[1;33;40m\r\n\b \b\a\t\f"},
         {std::string("\0", 1), std::string("\0", 1)},
