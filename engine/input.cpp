@@ -48,7 +48,7 @@ void WaitForNextThing(const InputRun& run) {
     int ms = static_cast<int>(std::ceil((due - now) * 1000));
     if (!LocalMode()) ms = std::min(ms, kRemoteCheckMs);
     if (KeyboardHasKey()) ms = std::min(ms, kKeyDecodeMs);
-    if (const int due = RemoteKeyDueMs(); due >= 0) ms = std::min(ms, due);
+    if (const int keyDue = RemoteKeyDueMs(); keyDue >= 0) ms = std::min(ms, keyDue);
     WaitForEvent(std::max(ms, 1));
 }
 
