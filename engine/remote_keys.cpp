@@ -26,9 +26,12 @@ int64_t NowMs() {
 }
 
 // Moves what waits in the receive queue into the key decoder and ends a sequence held too long.
+// Only once the decoded keys are used up, so that a flood waits in the queue, which holds it
+// within bounds, not in the decoder.
 void PumpCallerBytes() {
     int count = 0, error = 0;
-    ComInputCount(CallerPort(), count, error);
+    if (callerKeys.keys.empty()) ComInputCount(CallerPort(), count, error);
+    if ((error != 0 || count <= 0) && !CallerKeyPending(callerKeys)) return;
     const int64_t now = NowMs();
     if (error == 0 && count > 0) {
         const std::string bytes = ComRead(CallerPort(), std::min(count, kComReadMax), error);

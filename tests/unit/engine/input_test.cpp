@@ -90,6 +90,19 @@ TEST_F(InputTest, CallerKeysAcrossReadsAndThePause) {
     EXPECT_EQ(ReadRemoteKey(), "D");  // after the pause the unfinished sequence is gone
 }
 
+// The decoder reads on only when its keys are used up: typed-ahead keys wait in the queue.
+TEST_F(InputTest, TypedAheadKeysWaitInTheReceiveQueue) {
+    ConnectCaller();
+    CallerTypes(std::string(kComReadMax + 100, 'x') + "y");
+    EXPECT_EQ(ReadRemoteKey(), "x");
+    int waiting = 0, error = 0;
+    ComInputCount(1, waiting, error);
+    EXPECT_EQ(waiting, 101);
+    std::string rest;
+    while (rest.size() < kComReadMax + 100) rest += ReadRemoteKey();
+    EXPECT_EQ(rest, std::string(kComReadMax + 99, 'x') + "y");
+}
+
 // DoorInput sleeps no longer than the pause while an ESC is held, then takes it as the ESC key.
 TEST_F(InputTest, LoneEscapeIsTheEscapeKey) {
     ConnectCaller();
