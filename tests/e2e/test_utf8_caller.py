@@ -6,8 +6,6 @@ it always sent (fixtures/visit_cp437.bin, recorded before the item existed)."""
 import os
 import re
 
-import pytest
-
 from doorlib import (EDIT_MENU_LINES, EDIT_PROMPT, MENU_LINES, MENU_PROMPT, MORE_PROMPT,
                      PRESS_ANY_KEY, TITLE_BOTTOM, TITLE_MID, TITLE_TOP)
 from visit import Visit
