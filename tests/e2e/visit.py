@@ -25,13 +25,15 @@ class Visit:
                                    "1", "0"])
         self.env = env or {}
 
-    def start(self, to_menu=True):
-        """Starts the door; with to_menu, passes the welcome to the main menu."""
+    def start(self, wrap=None, to_menu=True):
+        """Starts the door (wrap: see Door.start); with to_menu, passes the welcome to the main
+        menu."""
         os.environ["TOLVANES_COM1"] = self.caller.device
         saved = {k: os.environ.get(k) for k in self.env}
         os.environ.update(self.env)
         try:
-            self.door.start("DOOR.CFG" + self.items)  # the tmux server takes this environment
+            # The tmux server takes this environment.
+            self.door.start("DOOR.CFG" + self.items, wrap=wrap)
         finally:
             for k, v in saved.items():
                 if v is None:
