@@ -141,6 +141,7 @@ CommandItems ParseCommandItems(std::string& items) {
     found.rawSocket = !CutItem(items, "RAWSOCKET", false).empty();
     found.safeAds = !CutItem(items, "SAFEADS", false).empty();
     found.multiNode = !CutItem(items, "MULTINODE", false).empty();
+    found.utf8 = !CutItem(items, "UTF8", false).empty();
     return found;
 }
 
@@ -241,6 +242,7 @@ void OpenDoor() {
     if (!items.kind.empty()) door.dropFileKind = items.kind;
     door.safeAds = items.safeAds ? 1 : 0;
     door.multiNode = items.multiNode ? 1 : 0;
+    if (items.utf8) door.callerUtf8 = 1;
 
     // 11. File sharing is always there; conflicts get five further tries until close-down.
     door.fileSharing = 1;

@@ -29,6 +29,7 @@ struct CommandItems {
     bool rawSocket = false;  // "RAWSOCKET": the board does telnet itself
     bool safeAds = false;    // "SAFEADS": ads are read with their colour codes only
     bool multiNode = false;  // "MULTINODE": every node may be inside at once
+    bool utf8 = false;       // "UTF8": the caller's terminal speaks UTF-8
 };
 CommandItems ParseCommandItems(std::string& items);
 // The drop-file kind that line 1 of the configuration file names (PCB14 by default).

@@ -33,6 +33,7 @@ constexpr UsageRow kItems[] = {
     {"LOG, LOG=path", "keep the door log: TOLVANES.LOG in the door directory, or path"},
     {"SAFEADS", "ads are read with their colour codes, their macro words as typed"},
     {"MULTINODE", "every node may be inside at once: no in-use marker"},
+    {"UTF8", "the caller's terminal speaks UTF-8: CP437 translated both ways"},
 };
 
 // The forms of TOLVANES_COM<n>, the caller's line of logical port n (the drop file's COMn).

@@ -48,14 +48,14 @@ def wait_since(v, mark, text, timeout=20):
 
 
 def test_remote_visit_logs_each_event_with_node_and_name():
-    v = Visit(speed=10)
+    v = Visit(speed=10, items=" LOG")
     try:
         v.door.put("DOOR.SYS", drop_file(node=3, minutes=6))
         v.door.put("TOLVANES.DAT", ["", "=" * 70, "DATE: 12-20-2026 TIME: 10:00:00 FROM: X",
                                     "=" * 70, "AN OLD AD", "=" * 70])
         v.door.put("SZDSZ.BAT", b"#!/bin/sh\nexit 3\n")
         os.chmod(v.door.path("SZDSZ.BAT"), 0o755)
-        v.start(" LOG")
+        v.start()
         mark = v.mark()
         v.caller.post_ad("FOR SALE: TENT FOR FOUR")
         wait_since(v, mark, MENU_PROMPT)

@@ -15,10 +15,10 @@ ESC = "\x1b"
 
 
 def read_ads(items):
-    v = Visit(speed=10)
+    v = Visit(speed=10, items=items)
     try:
         v.door.put("TOLVANES.DAT", DATABASE)
-        v.start(items)
+        v.start()
         mark = v.mark()
         v.caller.send("R")
         v.caller.wait_for(PRESS_ANY_KEY)
