@@ -2,13 +2,13 @@
 // prompt every 24 lines, a stop key from either side, and the two prompts.
 #include "engine/display_file.h"
 
-#include <fstream>
 
 #include "device/window.h"
 #include "engine/input.h"
 #include "engine/output.h"
 #include "engine/proper_case.h"
 #include "platform/files.h"
+#include "platform/line_file.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
 
@@ -24,8 +24,8 @@ bool IsStopKey(const std::string& key) {
 }
 
 // Reads one line ending in CR LF or LF; false at the end of the file.
-bool ReadLine(std::ifstream& file, std::string& line) {
-    if (!std::getline(file, line)) return false;
+bool ReadLine(LineFile& file, std::string& line) {
+    if (!LineFileRead(file, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
@@ -48,9 +48,9 @@ void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey)
         graphicsName.append("G.");
         if (FileExists(graphicsName)) name = graphicsName;
     }
-    std::ifstream file;
-    if (FileExists(name)) file.open(FileSystemName(name), std::ios::binary);
-    if (!file.is_open()) {
+    LineFile file;
+    if (FileExists(name)) LineFileOpen(file, FileSystemName(name));
+    if (!LineFileIsOpen(file)) {
         DoorPrint(door.fileNotFoundText, 1, 1, 12);
     } else {
         WinShowCursor(true);
