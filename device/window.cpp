@@ -4,6 +4,7 @@
 #include "device/window.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "device/window_internal.h"
 #include "platform/terminal_view.h"
@@ -109,12 +110,14 @@ uint8_t* WinCell(const WindowRecord& w, int row, int col) {
 }
 
 void WinBlank(const WindowRecord& w, int top, int bottom) {
+    const uint8_t blank[2] = {' ', w.attribute};
+    uint16_t pair;
+    std::memcpy(&pair, blank, 2);
+    int width = w.right - w.left + 1;
     for (int row = top; row <= bottom; ++row) {
-        uint8_t* cell = WinCell(w, row, w.left);
-        for (int col = w.left; col <= w.right; ++col, cell += 2) {
-            cell[0] = ' ';
-            cell[1] = w.attribute;
-        }
+        uint16_t cells[kScreenColumns];
+        std::fill_n(cells, width, pair);
+        std::memcpy(WinCell(w, row, w.left), cells, static_cast<size_t>(width) * 2);
     }
 }
 
@@ -124,8 +127,14 @@ void WinLineFeed(WindowRecord& w) {
         return;
     }
     int width = (w.right - w.left + 1) * 2;
-    for (int row = w.top; row < w.bottom; ++row)
-        std::copy_n(WinCell(w, row + 1, w.left), width, WinCell(w, row, w.left));
+    if (width == w.columns * 2) {
+        // Whole screen rows lie one after the other: one move.
+        std::memmove(WinCell(w, w.top, 0), WinCell(w, w.top + 1, 0),
+                     static_cast<size_t>(w.bottom - w.top) * width);
+    } else {
+        for (int row = w.top; row < w.bottom; ++row)
+            std::memcpy(WinCell(w, row, w.left), WinCell(w, row + 1, w.left), width);
+    }
     WinBlank(w, w.bottom, w.bottom);
 }
 
