@@ -136,6 +136,7 @@ CommandItems ParseCommandItems(std::string& items) {
         if (!CutItem(items, kind, false).empty()) found.kind = kind;
     found.network = !CutItem(items, "NETWORK", false).empty();
     found.rawSocket = !CutItem(items, "RAWSOCKET", false).empty();
+    found.multiNode = !CutItem(items, "MULTINODE", false).empty();
     return found;
 }
 
@@ -230,6 +231,7 @@ void OpenDoor() {
     if (items.rawSocket) ComUseTelnet(false);
     door.lockedBaud = items.lockedBaud;
     if (!items.kind.empty()) door.dropFileKind = items.kind;
+    door.multiNode = items.multiNode ? 1 : 0;
 
     // 11. File sharing is always there; conflicts get five further tries until close-down.
     door.fileSharing = 1;

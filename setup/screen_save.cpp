@@ -1,14 +1,18 @@
 // The screen-save file WP40.BSV: page 0 of the video memory (80 x 25 cells, 4,000 bytes)
 // behind a 7-byte header, written before anything runs outside the door and read back after.
+// Under MULTINODE it lies in the node directory, so that nodes running programs at once never
+// restore each other's screens.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/file_replace.h"
 #include "platform/video_memory.h"
 #include "setup/console.h"
+#include "setup/node_directory.h"
 #include "state/door_state.h"
 
 namespace {
@@ -36,17 +40,18 @@ bool SaveLocalScreen() {
     PutWord(header, 5, kScreenBytes);
     std::string bytes(reinterpret_cast<const char*>(header.data()), header.size());
     bytes.append(reinterpret_cast<const char*>(VideoMemory()), kScreenBytes);
-    return WriteWholeFile(kScreenSaveFile, bytes);
+    return WriteWholeFile(NodeFile(kScreenSaveFile), bytes);
 }
 
 bool RestoreLocalScreen() {
+    const std::string name = NodeFile(kScreenSaveFile);
     std::vector<uint8_t> bytes;
     {
         std::string read;
-        if (!ReadWholeFile(kScreenSaveFile, read)) return false;
+        if (!ReadWholeFile(name, read)) return false;
         bytes.assign(read.begin(), read.end());
     }
-    std::remove(kScreenSaveFile);
+    std::remove(name.c_str());
     // A file that is not ours, or cut short, leaves the screen as it is.
     if (bytes.size() < kHeaderBytes || bytes[0] != kMarker) return false;
     int offset = GetWord(bytes, 3);

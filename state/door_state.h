@@ -88,6 +88,8 @@ struct DoorState {
     std::string programVersion;
     std::string inUseFileName;
     Number inUseFileMade = 0;
+    int multiNode = 0;          // 1: no in-use marker; every node may be inside at once
+    std::string nodeDirectory;  // this visit's work directory under MULTINODE, else ""
     uint16_t videoSegment = 0;
     int16_t currentWindow = 0;
 

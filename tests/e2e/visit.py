@@ -22,12 +22,12 @@ class Visit:
                                    "1", "0"])
         self.env = env or {}
 
-    def start(self):
+    def start(self, wrap=None):
         os.environ["TOLVANES_COM1"] = self.caller.device
         saved = {k: os.environ.get(k) for k in self.env}
         os.environ.update(self.env)
         try:
-            self.door.start("DOOR.CFG")  # the tmux server takes this environment
+            self.door.start("DOOR.CFG", wrap=wrap)  # the tmux server takes this environment
         finally:
             for k, v in saved.items():
                 if v is None:
