@@ -110,15 +110,18 @@ uint8_t* WinCell(const WindowRecord& w, int row, int col) {
 }
 
 void WinBlank(const WindowRecord& w, int top, int bottom) {
-    const uint8_t blank[2] = {' ', w.attribute};
-    uint16_t pair;
-    std::memcpy(&pair, blank, 2);
-    int width = w.right - w.left + 1;
-    for (int row = top; row <= bottom; ++row) {
-        uint16_t cells[kScreenColumns];
-        std::fill_n(cells, width, pair);
-        std::memcpy(WinCell(w, row, w.left), cells, static_cast<size_t>(width) * 2);
+    // A blank row in the attribute, made once for each attribute in turn.
+    static uint8_t blankRow[2 * kScreenColumns];
+    static int blankAttribute = -1;
+    if (blankAttribute != w.attribute) {
+        for (int col = 0; col < kScreenColumns; ++col) {
+            blankRow[2 * col] = ' ';
+            blankRow[2 * col + 1] = w.attribute;
+        }
+        blankAttribute = w.attribute;
     }
+    size_t bytes = static_cast<size_t>(w.right - w.left + 1) * 2;
+    for (int row = top; row <= bottom; ++row) std::memcpy(WinCell(w, row, w.left), blankRow, bytes);
 }
 
 void WinLineFeed(WindowRecord& w) {

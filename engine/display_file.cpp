@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "device/window.h"
+#include "engine/caller_line.h"
 #include "engine/input.h"
 #include "engine/output.h"
 #include "engine/proper_case.h"
@@ -55,6 +56,7 @@ void ShowLines(LineFile& file, uintmax_t length, int morePrompts) {
     int lineCount = 0;
     bool stop = false;
     std::string line;
+    StreamingText(true);
     while (!stop && ReadLine(file, line, length)) {
         WriteCoded(line);
         LineFeeds(1);
@@ -64,7 +66,9 @@ void ShowLines(LineFile& file, uintmax_t length, int morePrompts) {
             if (morePrompts == 0) {
                 lineCount = kNoMorePrompts;
             } else {
+                StreamingText(false);
                 MorePrompt();
+                StreamingText(true);
                 if (door.inputText == "N") lineCount = kStopCount;
                 if (door.inputText == "C") lineCount = kNoMorePrompts;
                 if (door.inputText == "Y") lineCount = 0;
@@ -72,6 +76,7 @@ void ShowLines(LineFile& file, uintmax_t length, int morePrompts) {
         }
         if (lineCount == kStopCount) stop = true;
     }
+    StreamingText(false);
 }
 
 // Shows an opened file (or says it is not there), then the press-any-key prompt when asked.
