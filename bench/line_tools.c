@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "echo") == 0) return echo();
     if (argc >= 2 && strcmp(argv[1], "drain") == 0) return drain(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "keys") == 0) return keys(argc - 2, argv + 2);
-    fprintf(stderr, "usage: line_tools echo | drain -c N | drain MARKER | keys N GAP_US door|plain\n");
+    fprintf(stderr,
+            "usage: line_tools echo | drain -c N | drain MARKER | keys N GAP_US door|plain\n");
     return 2;
 }

@@ -7,7 +7,7 @@
 
 struct LineFile {
     int fd = -1;
-    std::string buffer;   // bytes read and not yet handed out start at `next`
+    std::string buffer;  // bytes read and not yet handed out start at `next`
     std::size_t next = 0;
     int64_t bufferStart = 0;  // file offset of buffer[0]
     bool ended = false;       // the file has no more bytes to read

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 class LineFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { path = fs::temp_directory_path() / ("tv_lines_" + std::to_string(getpid())); }
+    void SetUp() override {
+        path = fs::temp_directory_path() / ("tv_lines_" + std::to_string(getpid()));
+    }
     void TearDown() override { fs::remove(path); }
     void Write(const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
     std::vector<std::string> ReadAll(LineFile& file) {
