@@ -137,6 +137,7 @@ CommandItems ParseCommandItems(std::string& items) {
     found.network = !CutItem(items, "NETWORK", false).empty();
     found.rawSocket = !CutItem(items, "RAWSOCKET", false).empty();
     found.multiNode = !CutItem(items, "MULTINODE", false).empty();
+    found.utf8 = !CutItem(items, "UTF8", false).empty();
     return found;
 }
 
@@ -232,6 +233,7 @@ void OpenDoor() {
     door.lockedBaud = items.lockedBaud;
     if (!items.kind.empty()) door.dropFileKind = items.kind;
     door.multiNode = items.multiNode ? 1 : 0;
+    if (items.utf8) door.callerUtf8 = 1;
 
     // 11. File sharing is always there; conflicts get five further tries until close-down.
     door.fileSharing = 1;

@@ -31,6 +31,7 @@ constexpr UsageRow kItems[] = {
     {"PS2", "use the PS/2 port table"},
     {"NETWORK", "file sharing on (always on under Linux)"},
     {"MULTINODE", "every node may be inside at once: no in-use marker"},
+    {"UTF8", "the caller's terminal speaks UTF-8: CP437 translated both ways"},
 };
 
 // The forms of TOLVANES_COM<n>, the caller's line of logical port n (the drop file's COMn).
