@@ -12,6 +12,10 @@ int CallerPort();
 // Puts the bytes into the transmit queue, waiting for room without spinning; the carrier is
 // watched only while it has to wait. Nothing in local mode.
 void QueueForCaller(std::string_view bytes);
+// Marks a display file streaming (on) or not: the caller's output gathers in the transmit
+// queue and goes to the line in runs of a few kilobytes (everything held goes out at the next
+// wait and when streaming ends), and the local keyboard is looked at less often.
+void StreamingText(bool on);
 // Waits until the transmit queue has gone out, the carrier is lost or the queue stood still
 // for five seconds (CTS held off). Nothing in local mode.
 void DrainCallerQueue();

@@ -74,6 +74,13 @@ void QueueForCaller(std::string_view bytes) {
     }
 }
 
+void StreamingText(bool on) {
+    KeyboardLookLess(on);
+    if (LocalMode()) return;
+    int error = 0;
+    ComHoldOutput(CallerPort(), on, error);
+}
+
 void DrainCallerQueue() {
     if (LocalMode()) return;
     int lastWaiting = -1;
