@@ -37,6 +37,7 @@ constexpr UsageRow kLineForms[] = {
     {"TOLVANES_COM<n>=DEVICE", "a serial device; unset: /dev/ttyS<n-1>"},
     {"TOLVANES_COM<n>=fd:N", "descriptor N, a socket or terminal inherited from the board"},
     {"TOLVANES_COM<n>=stdio", "the door's standard input and output"},
+    {"TOLVANES_COM<n>=tcp:HOST:PORT", "a connection the door makes at start-up to HOST:PORT"},
 };
 
 // The last part of a path.

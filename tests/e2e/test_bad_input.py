@@ -53,7 +53,7 @@ def run_door(work, drop_name, drop_bytes, items="", config=None, timeout=30):
 
 
 def assert_orderly_stop(work, drop_bytes, rc, stderr, after, expected):
-    assert rc == 0
+    assert rc == 1  # a start-up failure
     assert stderr == [expected], "stderr: %r" % stderr[:3]
     assert after == drop_bytes, "drop file rewritten"
     assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
@@ -78,7 +78,7 @@ def test_drop_file_cut_short_anywhere_stops_in_order(kind, tmp_path):
     # the whole file gets past the reader to the port, which is not there
     data = whole if isinstance(whole, bytes) else crlf(whole)
     rc, stderr, after = run_door(work, name, data, items)
-    assert rc == 0 and after == data
+    assert rc == 1 and after == data
     assert len(stderr) == 1 and "opening comm port" in stderr[0], stderr
 
 
@@ -124,7 +124,7 @@ def test_damaged_drop_file_gives_a_message_or_a_sound_start(case, tmp_path):
     started = time.monotonic()
     rc, stderr, after = run_door(work, name, data, items)
     assert time.monotonic() - started < 20
-    assert rc == 0
+    assert rc == 1
     assert after == data, "drop file rewritten"
     assert len(stderr) == 1, stderr[:3]
     assert ("is damaged" in stderr[0] or "opening comm port" in stderr[0]
@@ -138,7 +138,7 @@ def test_configuration_of_0_to_6_lines(lines, tmp_path):
     config = [os.path.join(work, "DOOR.SYS"), "The Test Board", "Sam", "Sysop", "1", "0"][:lines]
     data = crlf(door_sys())
     rc, stderr, after = run_door(work, "DOOR.SYS", data, config=config)
-    assert rc == 0 and after == data
+    assert rc == 1 and after == data
     if lines < 6:
         assert stderr == ["Configuration file ( DOOR.CFG ) has fewer than 6 lines!"]
     else:

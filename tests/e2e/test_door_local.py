@@ -26,10 +26,10 @@ LIGHT_RED, YELLOW = 12, 14
     ("DOOR.CFG LOCAL", ["C:\\PCB\\PCBOARD.SYS", "Board", "Sam", "Sysop"],
      [("Configuration file ( DOOR.CFG ) has fewer than 6 lines!", LIGHT_RED)]),
 ])
-def test_startup_failures_end_with_their_message_and_exit_code_0(args, config, lines):
+def test_startup_failures_end_with_their_message_and_exit_code_1(args, config, lines):
     with Door(config=config) as door:
         door.start(args)
-        assert door.wait_exit() == 0, open(door.path("stderr")).read()
+        assert door.wait_exit() == 1, open(door.path("stderr")).read()
         screen = door.wait_for(lines[0][0])
         rows = door.rows_from(lines[0][0], len(lines))
         assert rows == [text for text, _ in lines], screen
@@ -246,7 +246,7 @@ def test_headless_start_up_failures_go_to_standard_error():
         for args, lines in cases:
             run = subprocess.run([os.path.abspath(BIN)] + args, cwd=work, stdin=subprocess.DEVNULL,
                                  capture_output=True, timeout=20)
-            assert run.returncode == 0
+            assert run.returncode == 1
             assert run.stderr.decode().splitlines() == lines, args
         assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
 
