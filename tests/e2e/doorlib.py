@@ -6,6 +6,7 @@ terminal view moves to at exit scrolls nothing away), and reads the screen with 
 under faketime so that its pauses pass quickly.
 """
 
+import atexit
 import glob
 import os
 import re
@@ -59,6 +60,28 @@ def write_lines(path, lines):
     with open(path, "wb") as f:
         for line in lines:
             f.write((line.encode("latin-1") if isinstance(line, str) else line) + b"\r\n")
+
+
+_copies = {}
+
+
+def binary_for(user):
+    """The door binary to run as the given user id (None: the test's own user). Another user
+    gets a copy, with dos/ beside it, in a folder everyone may enter: the checkout may lie
+    under a folder only its owner can enter (a clone under /root or in mktemp -d)."""
+    if user is None or user == os.getuid():
+        return os.path.abspath(BIN)
+    if "copy" not in _copies:
+        folder = tempfile.mkdtemp(prefix="tv_bin_")
+        os.chmod(folder, 0o755)
+        copy = os.path.join(folder, os.path.basename(BIN))
+        shutil.copy2(os.path.abspath(BIN), copy)
+        os.chmod(copy, 0o755)
+        shutil.copytree(os.path.join(SOURCE, "dos"), os.path.join(folder, "dos"))
+        subprocess.run(["chmod", "-R", "a+rX", folder], check=True)
+        atexit.register(shutil.rmtree, folder, ignore_errors=True)
+        _copies["copy"] = copy
+    return _copies["copy"]
 
 
 def _faketime(speed):
@@ -189,7 +212,7 @@ class Door:
 
     def start(self, args="DOOR.CFG LOCAL", user=None):
         """Starts the door in the pane; its exit code lands in the file rc."""
-        door = shlex.quote(os.path.abspath(BIN)) + " " + args
+        door = shlex.quote(binary_for(user)) + " " + args
         if self.speed and self.speed != 1:
             door = _faketime(self.speed) + " " + door
         if user is not None:
