@@ -49,7 +49,9 @@ void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey)
         if (FileExists(graphicsName)) name = graphicsName;
     }
     std::ifstream file;
-    if (FileExists(name)) file.open(FileSystemName(name), std::ios::binary);
+    // A directory of the name opens as a stream but has no lines: it is not found either.
+    if (FileExists(name) && !PathIsDirectory(name))
+        file.open(FileSystemName(name), std::ios::binary);
     if (!file.is_open()) {
         DoorPrint(door.fileNotFoundText, 1, 1, 12);
     } else {

@@ -6,8 +6,8 @@ import time
 
 import pytest
 
-from doorlib import (Door, MENU_LINES, MENU_PROMPT, MORE_PROMPT, PRESS_ANY_KEY, TITLE_BOTTOM,
-                     TITLE_MID, TITLE_TOP)
+from doorlib import (SOURCE, Door, MENU_LINES, MENU_PROMPT, MORE_PROMPT, PRESS_ANY_KEY,
+                     TITLE_BOTTOM, TITLE_MID, TITLE_TOP)
 
 EXAMPLES = ["Example: DOOR DOORCONF.CFG        (for local or remote use)",
             "         DOOR DOORCONF.CFG LOCAL  (for local mode use)"]
@@ -165,6 +165,30 @@ def test_newsletter_missing_present_and_only_graphics_variant():
         rows = door.screen()
         assert rows[0:3] == ["Reading Tolvane's Newsletter...", "Plain news line", "Second line"]
         assert door.colours_of("Second line") == {11}
+
+
+def test_sample_newsletter_and_a_newsletter_that_is_a_directory():
+    # The sample of dos/ shows the colour codes it describes, in their colours.
+    sample = open(os.path.join(SOURCE, "dos", "NEWSLTR"), "rb").read()
+    with Door(files={"NEWSLTR": sample}) as door:
+        door.start()
+        door.login()
+        door.type("N")
+        snap = door.wait_snapshot(PRESS_ANY_KEY)
+        assert "  0C for light red or 0A for light green." in snap.rows, snap.text()
+        assert snap.colours_of("light red") == {LIGHT_RED}
+        assert snap.colours_of("light green") == {10}
+        assert "X0" not in snap.text()
+        door.type(" ")
+        door.wait_for(MENU_PROMPT)
+        # A NEWSLTR that is a directory cannot be shown: the not-found message.
+        os.remove(door.path("NEWSLTR"))
+        os.mkdir(door.path("NEWSLTR"))
+        door.type("N")
+        snap = door.wait_snapshot(PRESS_ANY_KEY)
+        assert snap.rows[1] == "File not found - Please report to sysop!", snap.text()
+        door.type(" ")
+        door.wait_for(MENU_PROMPT)
 
 
 def test_quit_closes_with_three_dots_a_second_apart():
