@@ -6,6 +6,7 @@
 #include "engine/display_file.h"
 #include "engine/output.h"
 #include "platform/clock.h"
+#include "setup/node_directory.h"
 #include "setup/node_test.h"
 #include "setup/open_door.h"
 #include "setup/usage.h"
@@ -45,7 +46,10 @@ int main(int argc, char** argv) {
     ClearScreen();
     ReadDoorSettings();
     door.inUseFileName = "DORINUSE.LCK";
-    CheckNodeInUse();
+    if (door.multiNode == 1)
+        OpenNodeDirectory();  // every node may be inside: no marker to check or make
+    else
+        CheckNodeInUse();
     door.filterControlKeys = 1;
     door.inputColour = 15;
     std::string welcome = "WELCOME";

@@ -96,7 +96,8 @@ void DrainCallerQueue() {
 void SendRemote(std::string_view s) {
     if (LocalMode()) return;
     if (!CarrierPresent()) HandleCarrierLoss();
-    QueueForCaller(s);
+    std::string buffer;
+    QueueForCaller(CallerLineBytes(s, buffer));
 }
 
 void PrintLocal(std::string_view s, int newLine) {

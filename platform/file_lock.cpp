@@ -1,5 +1,5 @@
-// Locked appends and exclusive creation over POSIX files (fcntl record locks, O_APPEND,
-// O_CREAT | O_EXCL).
+// Locked appends, shared-lock snapshots and exclusive creation over POSIX files (fcntl record
+// locks, O_APPEND, O_CREAT | O_EXCL).
 #include "platform/file_lock.h"
 
 #include <errno.h>
@@ -22,7 +22,8 @@ std::atomic<int> shareRetries{3};
 constexpr long kTryBudgetMs = 200;
 constexpr long kPollMs = 10;
 
-// Sets or clears a write lock from offset 0 to the end of all possible data, without waiting.
+// Sets or clears a lock (F_WRLCK, F_RDLCK or F_UNLCK) from offset 0 to the end of all possible
+// data, without waiting.
 bool SetWholeFileLock(int fd, short type) {
     struct flock lock = {};
     lock.l_type = type;
@@ -39,14 +40,15 @@ double NowMs() {
 }
 
 // Takes the lock, trying again at short intervals while another process holds it, for as long
-// as the further tries allow.
-bool LockWithRetries(int fd) {
+// as the further tries allow: 0 when taken, EAGAIN when still held by another, else the error
+// of a file system that refuses the lock (ENOLCK, EOPNOTSUPP, ...).
+int LockWithRetries(int fd, short type = F_WRLCK) {
     const double deadline = NowMs() + kTryBudgetMs * shareRetries.load();
     unsigned jitter = static_cast<unsigned>(getpid()) * 2654435761u;
     for (;;) {
-        if (SetWholeFileLock(fd, F_WRLCK)) return true;
-        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return false;
-        if (NowMs() >= deadline) return false;
+        if (SetWholeFileLock(fd, type)) return 0;
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return errno;
+        if (NowMs() >= deadline) return EAGAIN;
         jitter = jitter * 1103515245u + 12345u;
         long pauseMs = kPollMs + static_cast<long>((jitter >> 16) % kPollMs);
         struct timespec pause = {0, pauseMs * 1000L * 1000L};
@@ -71,31 +73,21 @@ bool CloseFile(int fd) {
     return close(fd) == 0 || errno == EINTR;
 }
 
-// The file to delete at program end; the hook may run in a signal handler, so it only reads
-// this buffer and calls unlink.
-char endRemoveName[4096];
-std::atomic<bool> endRemoveArmed{false};
-bool endHookRegistered = false;
+// The file to delete at program end.
+ProgramEndName endRemove;
 
 void RemoveAtEnd() {
-    if (endRemoveArmed.exchange(false)) unlink(endRemoveName);
+    if (const char* name = endRemove.Take()) unlink(name);
 }
 
 }  // namespace
 
 void FileRemoveAtProgramEnd(const std::string& name) {
-    if (name.size() >= sizeof endRemoveName) return;
-    endRemoveArmed.store(false);
-    std::memcpy(endRemoveName, name.c_str(), name.size() + 1);
-    endRemoveArmed.store(true);
-    if (!endHookRegistered) {
-        endHookRegistered = true;
-        AtProgramEnd(RemoveAtEnd);
-    }
+    endRemove.Arm(name, RemoveAtEnd);
 }
 
 void FileKeepAtProgramEnd() {
-    endRemoveArmed.store(false);
+    endRemove.Disarm();
 }
 
 void FileSetShareRetries(int retries) {
@@ -109,9 +101,9 @@ int FileShareRetries() {
 AppendResult FileAppendLocked(const std::string& name, std::string_view bytes) {
     int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return kAppendOpenFailed;
-    if (!LockWithRetries(fd)) {
+    if (int error = LockWithRetries(fd); error != 0) {
         CloseFile(fd);
-        return kAppendLockFailed;
+        return error == EAGAIN ? kAppendLockFailed : kAppendLockRefused;
     }
     struct stat before;
     if (fstat(fd, &before) != 0) {
@@ -129,6 +121,33 @@ AppendResult FileAppendLocked(const std::string& name, std::string_view bytes) {
     bool closed = CloseFile(fd);
     if (!written) return kAppendWriteFailed;
     return closed ? kAppendDone : kAppendCloseFailed;
+}
+
+SnapshotResult FileSnapshotLength(const std::string& name, uintmax_t& length) {
+    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kSnapshotOpenFailed;
+    if (int error = LockWithRetries(fd, F_RDLCK); error != 0) {
+        CloseFile(fd);
+        return error == EAGAIN ? kSnapshotLockFailed : kSnapshotLockRefused;
+    }
+    // No writer holds the lock now, so the file ends after a whole record.
+    struct stat now;
+    bool known = fstat(fd, &now) == 0;
+    SetWholeFileLock(fd, F_UNLCK);
+    CloseFile(fd);
+    if (!known) return kSnapshotOpenFailed;
+    length = static_cast<uintmax_t>(now.st_size);
+    return kSnapshotDone;
+}
+
+bool FileCutTo(const std::string& name, uintmax_t length) {
+    struct stat now;
+    if (stat(name.c_str(), &now) != 0) return false;
+    if (static_cast<uintmax_t>(now.st_size) <= length) return true;
+    int result;
+    while ((result = truncate(name.c_str(), static_cast<off_t>(length))) != 0 && errno == EINTR) {
+    }
+    return result == 0;
 }
 
 CreateResult FileCreateExclusive(const std::string& name, std::string_view content) {

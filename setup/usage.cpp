@@ -30,6 +30,8 @@ constexpr UsageRow kItems[] = {
     {"IRQ=n ADDR=&Hhhh", "the port's interrupt line and address, both together"},
     {"PS2", "use the PS/2 port table"},
     {"NETWORK", "file sharing on (always on under Linux)"},
+    {"MULTINODE", "every node may be inside at once: no in-use marker"},
+    {"UTF8", "the caller's terminal speaks UTF-8: CP437 translated both ways"},
 };
 
 // The forms of TOLVANES_COM<n>, the caller's line of logical port n (the drop file's COMn).
@@ -64,11 +66,15 @@ std::string Table(const UsageRow (&rows)[N]) {
     return text;
 }
 
-// The lines naming the folders of the door's commands.
+// The lines naming the folders of the door's commands, the one in use marked.
 std::string CommandFoldersLines() {
     std::string text =
-        "The door's commands (COPY, PKZIP, the protocol scripts) are looked for in:\n";
-    for (const std::string& folder : CommandFolders()) text += "  " + folder + "\n";
+        "The door's commands (COPY, PKZIP, the protocol scripts) are looked for in the door\n"
+        "directory (the working directory), then in the first of these folders that exists:\n";
+    const std::string inUse = DosFolder();
+    for (const std::string& folder : CommandFolders())
+        text += "  " + folder + (folder == inUse ? "  (in use)" : "") + "\n";
+    if (inUse.empty()) text += "  (none of them exists)\n";
     return text;
 }
 
@@ -88,10 +94,7 @@ InfoRequest InfoRequestOf(int argc, const char* const* argv) {
 }
 
 std::vector<std::string> CommandFolders() {
-    std::vector<std::string> folders = {"the door directory (the working directory)"};
-    std::string dos = DosFolder();
-    if (!dos.empty()) folders.push_back(dos);
-    return folders;
+    return DosSearchFolders();
 }
 
 std::string UsageText(std::string_view programName) {
@@ -115,6 +118,7 @@ std::string UsageText(std::string_view programName) {
     text += "The caller's line of port n, the drop file's COMn:\n";
     text += Table(kLineForms);
     text += "\n" + CommandFoldersLines();
+    text += "\nExit code: 0 after a visit, 1 when the door could not start.\n";
     return text;
 }
 

@@ -17,7 +17,8 @@ std::string UsageText(std::string_view programName);
 // The version text.
 std::string VersionText();
 // The folders where the door's child programs find the door's commands (COPY, PKZIP, the
-// protocol scripts), in the order they are searched.
+// protocol scripts), in the order they are searched; the first that exists is used, after the
+// door directory.
 std::vector<std::string> CommandFolders();
 
 // Prints the usage or the version to standard output when the first argument asks for one;

@@ -65,23 +65,24 @@ def write_lines(path, lines):
 _copies = {}
 
 
-def binary_for(user):
+def binary_for(user, binary=BIN):
     """The door binary to run as the given user id (None: the test's own user). Another user
     gets a copy, with dos/ beside it, in a folder everyone may enter: the checkout may lie
     under a folder only its owner can enter (a clone under /root or in mktemp -d)."""
+    binary = os.path.abspath(binary)
     if user is None or user == os.getuid():
-        return os.path.abspath(BIN)
-    if "copy" not in _copies:
+        return binary
+    if binary not in _copies:
         folder = tempfile.mkdtemp(prefix="tv_bin_")
         os.chmod(folder, 0o755)
-        copy = os.path.join(folder, os.path.basename(BIN))
-        shutil.copy2(os.path.abspath(BIN), copy)
+        copy = os.path.join(folder, os.path.basename(binary))
+        shutil.copy2(binary, copy)
         os.chmod(copy, 0o755)
         shutil.copytree(os.path.join(SOURCE, "dos"), os.path.join(folder, "dos"))
         subprocess.run(["chmod", "-R", "a+rX", folder], check=True)
         atexit.register(shutil.rmtree, folder, ignore_errors=True)
-        _copies["copy"] = copy
-    return _copies["copy"]
+        _copies[binary] = copy
+    return _copies[binary]
 
 
 def _faketime(speed):
@@ -193,6 +194,7 @@ class Door:
         for name, content in (files or {}).items():
             self.put(name, content)
         self.started = False
+        self.bin = BIN
 
     def put(self, name, content):
         """Puts a file into the door directory: a list of lines (CR LF) or raw bytes."""
@@ -210,13 +212,16 @@ class Door:
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
                               check=check, capture_output=True, text=True)
 
-    def start(self, args="DOOR.CFG LOCAL", user=None):
-        """Starts the door in the pane; its exit code lands in the file rc."""
-        door = shlex.quote(binary_for(user)) + " " + args
+    def start(self, args="DOOR.CFG LOCAL", user=None, wrap=None):
+        """Starts the door in the pane; its exit code lands in the file rc. wrap: a command
+        prefix that runs the door."""
+        door = shlex.quote(binary_for(user, self.bin)) + " " + args
         if self.speed and self.speed != 1:
             door = _faketime(self.speed) + " " + door
         if user is not None:
             door = "setpriv --reuid=%d --regid=%d --clear-groups %s" % (user, user, door)
+        if wrap:
+            door = wrap + " " + door
         script = "cd %s && %s 2>stderr; echo $? > rc; sleep 3600" % (shlex.quote(self.dir), door)
         env = "env TERM=xterm"
         # faketime's library comes first in the list; a sanitizer build must accept that.

@@ -107,7 +107,6 @@ GARBAGE = {
     "DORINFO1.DEF with garbage speed": ("RBBS", crlf(with_line(dorinfo(), 5, "\xff\0 BAUD,N,\xff"))),
     "DORINFO1.DEF with huge minutes": ("RBBS", crlf(with_line(dorinfo(), 12, "1" * 300))),
     "PCBOARD.SYS of 0xFF bytes": ("PCB14", b"\xff" * 128),
-    "PCBOARD.SYS of NUL bytes": ("PCB14", b"\0" * 128),
     "PCBOARD.SYS 12 with a NaN seconds value": ("PCB121", pcboard12()[:76] + b"\xff\xff\xff\x7f" +
                                                 pcboard12()[80:]),
     "PCBOARD.SYS 12 with 3e38 seconds": ("PCB121", pcboard12()[:76] + b"\xff\xff\x7f\x7f" +
@@ -129,6 +128,16 @@ def test_damaged_drop_file_gives_a_message_or_a_sound_start(case, tmp_path):
     assert len(stderr) == 1, stderr[:3]
     assert ("is damaged" in stderr[0] or "opening comm port" in stderr[0]
             or "local mode" in stderr[0].lower()), stderr
+    assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
+
+
+def test_pcboard_of_nul_bytes_is_a_local_caller_without_time(tmp_path):
+    # NUL is padding in PCBOARD.SYS, as a blank is: the port digit is left open (a local
+    # caller) and no minutes are left, so the visit ends at once through the close-down.
+    work = str(tmp_path)
+    rc, stderr, after = run_door(work, "PCBOARD.SYS", b"\0" * 128)
+    assert rc == 0 and stderr == []
+    assert after == b"0 0 0 0  " + b"\0" * 119  # flags and sysop flag written back, no more
     assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
 
 
