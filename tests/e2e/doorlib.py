@@ -1,8 +1,8 @@
 """Drives the built door in local mode inside tmux, as a sysop at the local terminal would.
 
 Each Door has its own temporary directory (the door directory) and its own tmux server
-(-L socket), an 80 x 26 pane (one row below the door's 25, so that the row the
-terminal view moves to at exit scrolls nothing away), and reads the screen with capture-pane. The door can run
+(-L socket), an 80 x 26 pane (a row below the door's 25 for the shell after the door; the
+80 x 25 case has tests of its own), and reads the screen with capture-pane. The door can run
 under faketime so that its pauses pass quickly.
 """
 
