@@ -118,6 +118,7 @@ void HandleCarrierLoss() {
     SetLocalColour(12, 0);
     PrintLocal("", 1);
     PrintLocal("Carrier Dropped...", 1);
+    DoorLog("carrier lost");
     door.baudRate = 1;
     CloseDoor();
 }

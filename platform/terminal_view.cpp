@@ -456,6 +456,10 @@ void ViewStop() {
     drawing.store(false);
 }
 
+void ViewNoticeLine(std::string_view text) {
+    ViewFatalLine(text);
+}
+
 void ViewFatalLine(std::string_view text, int attribute) {
     if (mode == Mode::Attended) {
         ViewRefresh();

@@ -33,3 +33,6 @@ void ViewStop();
 // plain line at the terminal's cursor in the given PC text attribute (-1: the terminal's own
 // colours); headless one line on stderr.
 void ViewFatalLine(std::string_view text, int attribute = -1);
+// A notice the sysop must see that does not end the program: shown as ViewFatalLine shows
+// its line.
+void ViewNoticeLine(std::string_view text);

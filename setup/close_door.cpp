@@ -9,6 +9,7 @@
 #include "device/serial.h"
 #include "engine/engine.h"
 #include "platform/file_lock.h"
+#include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_write.h"
 #include "state/door_state.h"
 
@@ -27,6 +28,7 @@ bool Begin(CloseStep step) {
 }  // namespace
 
 void CloseDoor() {
+    LogVisitEnd();
     if (Begin(kRemoveMarker) && door.inUseFileMade == 1) {
         FileKeepAtProgramEnd();
         FileRemove(door.inUseFileName);

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "platform/file_lock.h"
 #include "setup/close_door.h"
+#include "setup/door_log.h"
 #include "state/door_state.h"
 
 void CheckNodeInUse() {
@@ -18,6 +19,7 @@ void CheckNodeInUse() {
             FileRemoveAtProgramEnd(door.inUseFileName);
             return;
         case kCreateExists:
+            DoorLog("door in use by another node");
             DoorPrint("Sorry, but " + door.programName + " is in use by the other node.", 0, 1, 12);
             CloseDoor();
         case kCreateFailed:
