@@ -60,6 +60,10 @@ int UseOpen(int port, int& error) {
 
 }  // namespace
 
+bool ComSpeedCodeValid(int speedCode) {
+    return RateOfSpeedCode(speedCode) != 0;
+}
+
 void ComOpen(int port, int speedCode, int parity, int stopBits, int dataBits, int& error) {
     int slot = Use(port, error);
     if (slot < 0) return;

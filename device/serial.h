@@ -36,6 +36,8 @@ struct ModemStatus {
     int deltaCts = 0;
 };
 
+// True for one of the eighteen speed codes ComOpen takes.
+bool ComSpeedCodeValid(int speedCode);
 void ComOpen(int port, int speedCode, int parity, int stopBits, int dataBits, int& error);
 void ComClose(int port, int& error);
 void ComReleaseSlot(int port, int& error);

@@ -7,6 +7,7 @@
 
 #include "device/serial.h"
 #include "platform/program_end.h"
+#include "platform/serial_inherited.h"
 #include "platform/serial_line.h"
 
 namespace {
@@ -54,12 +55,23 @@ std::string ComDevicePath(int port) {
     return "/dev/ttyS" + std::to_string(port - 1);
 }
 
+bool ComPortDeviceNamed(int port) {
+    if (!ValidPort(port)) return false;
+    const char* value = std::getenv(("TOLVANES_COM" + std::to_string(port)).c_str());
+    return value && *value;
+}
+
+bool ComPortHandedOver(int port) {
+    return ValidPort(port) && IsInheritedLinePath(ComDevicePath(port).c_str());
+}
+
+bool ComConnectPortLine(int port, std::string& reason) {
+    return !ValidPort(port) || InheritedLineConnect(ComDevicePath(port).c_str(), reason);
+}
+
 void ComNamePortDevice(int port, const std::string& device) {
-    if (!ValidPort(port)) return;
-    std::string name = "TOLVANES_COM" + std::to_string(port);
-    const char* value = std::getenv(name.c_str());
-    if (value && *value) return;
-    setenv(name.c_str(), device.c_str(), 1);
+    if (!ValidPort(port) || ComPortDeviceNamed(port)) return;
+    setenv(("TOLVANES_COM" + std::to_string(port)).c_str(), device.c_str(), 1);
 }
 
 void ComUseTelnet(bool on) {

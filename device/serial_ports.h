@@ -15,6 +15,14 @@ void ComFirstUse();
 // The device of a logical port: TOLVANES_COM<n>, else /dev/ttyS<n-1>. Besides a device path,
 // TOLVANES_COM<n> may name "fd:N" (a descriptor the door inherited) or "stdio".
 std::string ComDevicePath(int port);
+// True when the sysop named the port's device (TOLVANES_COM<n> is set and not empty).
+bool ComPortDeviceNamed(int port);
+// True when the port's line is one handed over rather than a device: "fd:N", "stdio", or a
+// connection the door makes ("tcp:HOST:PORT").
+bool ComPortHandedOver(int port);
+// Makes the connection of a port whose line is "tcp:HOST:PORT", once; true for other lines.
+// False with the reason when the connection cannot be made.
+bool ComConnectPortLine(int port, std::string& reason);
 // Names the device of a port (as TOLVANES_COM<n>, which child programs see too) unless the
 // sysop already set one.
 void ComNamePortDevice(int port, const std::string& device);

@@ -106,7 +106,8 @@ void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey,
         if (FileExists(graphicsName)) name = graphicsName;
     }
     LineFile file;
-    if (FileExists(name)) LineFileOpen(file, FileSystemName(name));
+    // A directory of the name opens but has no lines: it is not found either.
+    if (FileExists(name) && !PathIsDirectory(name)) LineFileOpen(file, FileSystemName(name));
     ShowOpened(file, UINTMAX_MAX, morePrompts, pressKey, writeLine);
 }
 

@@ -73,9 +73,9 @@ bool AskQuestions(InstallerRun& run, const Question (&questions)[N]) {
 }
 
 // Writes one file and reports a failure in one line naming it.
-void SaveFile(InstallerRun& run, const char* what, const std::string& path,
-              const TextLines& lines) {
-    const std::string reason = WriteTextLines(path, lines);
+void SaveFile(InstallerRun& run, const char* what, const std::string& path, const TextLines& lines,
+              std::string (*write)(const std::string&, const TextLines&) = WriteTextLines) {
+    const std::string reason = write(path, lines);
     if (reason.empty()) return;
     std::string failure = std::string("Could not write the ") + what;
     if (!path.empty()) failure += " " + path;
@@ -119,7 +119,11 @@ InstallerStep Save(InstallerRun& run) {
     DrawSaveConfigFile(run.console, run.answers);
     SaveFile(run, "configuration file", run.answers.configPath, ConfigFileLines(run.answers));
     DrawSaveBatchFile(run.console, run.answers);
-    SaveFile(run, "start up batch file", run.answers.batchPath, BatchFileLines(run.answers));
+    const StartFilePaths paths = StartFilePathsOf(run.answers.batchPath);
+    SaveFile(run, "start up batch file", paths.batch, BatchFileLines(run.answers));
+    if (!paths.script.empty())
+        SaveFile(run, "start script", paths.script, StartScriptLines(run.answers),
+                 WriteScriptLines);
     run.unsaved = false;
     DrawInitializing(run.console);
     return InstallerStep::Completion;

@@ -1,5 +1,6 @@
-// The two files the installer writes: the door's configuration file and the BBS start-up
-// batch file, as lines of text ending in CR LF, written straight to the named file.
+// The files the installer writes: the door's configuration file and the BBS start-up batch
+// file, as lines of text ending in CR LF, written straight to the named file; and beside the
+// batch file a start script that a Linux board can run (LF line ends, executable).
 #pragma once
 
 #include <string>
@@ -18,3 +19,24 @@ TextLines BatchFileLines(const InstallerAnswers& answers);
 // Creates or empties the file and writes the lines with CR LF. Returns an empty text on
 // success, else the reason it failed.
 std::string WriteTextLines(const std::string& path, const TextLines& lines);
+
+// Where the batch file and the start script go: the batch file at the answer and the script
+// beside it with the same base name and ".sh"; an answer that already ends in ".sh" is the
+// script's name, and the batch file then takes ".BAT" in its place.
+struct StartFilePaths {
+    std::string batch;
+    std::string script;
+};
+StartFilePaths StartFilePathsOf(const std::string& batchPath);
+
+// The text as one word of the shell: in single quotes, each quote written as '\''.
+std::string ShellQuoted(const std::string& text);
+
+// The start script: to the door directory (or exit 1), the door with the configuration file,
+// the download's work files removed, back to the BBS directory and the BBS's own start-up
+// command when given; it ends with the door's exit code. Every answer in it is a quoted word.
+TextLines StartScriptLines(const InstallerAnswers& answers);
+
+// Creates or empties the file, writes the lines with LF and makes the file executable for those
+// who may read it. Returns an empty text on success, else the reason it failed.
+std::string WriteScriptLines(const std::string& path, const TextLines& lines);

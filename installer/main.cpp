@@ -1,5 +1,6 @@
 // Kestrun: the installer of Tolvane's. Asks the sysop for one node's settings and writes the
-// door's configuration file and the BBS start-up batch file; ends with exit code 0. --help (-h, -?)
+// door's configuration file, the BBS start-up batch file and the start script beside it; ends
+// with exit code 0. --help (-h, -?)
 // and --version print their text and end at once.
 #include <unistd.h>
 
@@ -33,8 +34,8 @@ std::string UsageText(std::string_view programName) {
            " --version\n\n"
            "Kestrun, the installer of Tolvane's. It asks for one BBS node's settings, one answer\n"
            "per line, from the terminal or from piped input, and writes the door's configuration\n"
-           "file and the start-up batch file. Relative names are taken from the current\n"
-           "directory.\n"
+           "file, the start-up batch file and, beside it, a start script for Linux (the batch\n"
+           "file's name with .sh). Relative names are taken from the current directory.\n"
            "Exit code: 0.\n";
 }
 

@@ -10,6 +10,12 @@ std::string FileSystemName(std::string_view name) {
     return result;
 }
 
+bool PathIsDirectory(std::string_view name) {
+    std::string path = FileSystemName(name);
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool PathExists(std::string_view name) {
     std::string path = FileSystemName(name);
     struct stat info;

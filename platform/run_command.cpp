@@ -1,10 +1,11 @@
 // Child programs. The door's SIGINT and SIGQUIT are ignored while a child runs (as system()
 // does), so that Ctrl-C at the local terminal reaches only the child. The child gets a copy of
-// the environment with PATH = working directory : dos/ : PATH, and no descriptor above 2; a
-// command gets an inherited caller's line as its standard input and output. The dos/ folder is
-// the first that exists of: the installed one (a path relative to the binary's folder, fixed
-// when the build was configured, so that a relocated installation still finds it), dos/ beside
-// the binary, and dos/ of the source tree the binary was built from.
+// the environment with PATH = working directory : dos/ : PATH (the system's default path when
+// PATH is unset or empty), and no descriptor above 2; a command gets an inherited caller's line
+// as its standard input and output. The dos/ folder is the first that exists of: the installed
+// one (a path relative to the binary's folder, fixed when the build was configured, so that a
+// relocated installation still finds it), dos/ beside the binary, and dos/ of the source tree
+// the binary was built from.
 #include "platform/run_command.h"
 
 #include <limits.h>
@@ -48,6 +49,13 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
+// The system's default command path (confstr's _CS_PATH).
+std::string SystemDefaultPath() {
+    char buffer[PATH_MAX];
+    size_t n = confstr(_CS_PATH, buffer, sizeof buffer);
+    return n > 0 && n <= sizeof buffer ? std::string(buffer) : std::string("/bin:/usr/bin");
+}
+
 std::string WorkingDirectory() {
     char buffer[PATH_MAX];
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
@@ -58,9 +66,11 @@ std::vector<std::string> ChildEnvironment() {
     std::string path = WorkingDirectory();
     std::string dos = DosFolder();
     if (!dos.empty()) path += ":" + dos;
+    // A board that starts the door with an environment of its own may leave PATH out (or
+    // empty, which would mean the working directory alone): the system's default path then.
     const char* old = std::getenv("PATH");
     path += ":";
-    path += old ? old : "/usr/local/bin:/usr/bin:/bin";
+    path += old && *old ? std::string(old) : SystemDefaultPath();
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e)
         if (std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);

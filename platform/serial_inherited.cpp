@@ -1,14 +1,21 @@
-// Inherited caller's lines: descriptors named by "fd:N" or "stdio", duplicated for the driver.
+// Caller's lines handed over rather than opened as devices: descriptors named by "fd:N" or
+// "stdio", and connections the door makes itself for "tcp:HOST:PORT" (once, at the first open;
+// the connection is then kept for the life of the program like an inherited socket). The
+// driver works on duplicates of them.
 #include "platform/serial_inherited.h"
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -24,8 +31,114 @@ struct FileId {
 FileId greeted[8];
 int greetedCount = 0;
 
+constexpr int kConnectTimeoutMs = 10000;
+constexpr const char kTcpPrefix[] = "tcp:";
+
+// The connections made for "tcp:" lines, by the text after the prefix.
+struct TcpConnection {
+    std::string target;
+    int fd = -1;
+};
+TcpConnection connections[4];
+int connectionCount = 0;
+
+bool IsTcpPath(const char* path) {
+    return std::strncmp(path, kTcpPrefix, sizeof kTcpPrefix - 1) == 0;
+}
+
+// The connection made for a target, or -1.
+int ConnectionTo(const std::string& target) {
+    for (int i = 0; i < connectionCount; ++i)
+        if (connections[i].target == target) return connections[i].fd;
+    return -1;
+}
+
+// Splits "HOST:PORT" (or "[v6 address]:PORT") at its last colon; false when a part is missing.
+bool SplitTarget(const std::string& target, std::string& host, std::string& port) {
+    size_t colon = target.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == target.size()) return false;
+    host = target.substr(0, colon);
+    port = target.substr(colon + 1);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return !host.empty();
+}
+
+// Connects one socket to one address within the time-out; the descriptor, or -1 with errno.
+int ConnectTo(const addrinfo* a) {
+    int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) return -1;
+    int result = connect(fd, a->ai_addr, a->ai_addrlen);
+    if (result != 0 && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int ready;
+        do {
+            ready = poll(&p, 1, kConnectTimeoutMs);
+        } while (ready < 0 && errno == EINTR);
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (ready == 0)
+            error = ETIMEDOUT;
+        else if (ready < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+            error = errno;
+        result = error == 0 ? 0 : -1;
+        errno = error;
+    }
+    if (result != 0) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    // Blocking again, as an inherited line is given: child programs get it as it is.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Makes the connection of a "tcp:" target once; false with the reason when it cannot be made.
+bool Connect(const std::string& target, std::string& reason) {
+    if (ConnectionTo(target) >= 0) return true;
+    std::string host, port;
+    if (!SplitTarget(target, host, port)) {
+        reason = "not of the form tcp:HOST:PORT";
+        return false;
+    }
+    if (connectionCount == static_cast<int>(std::size(connections))) {
+        reason = "too many connections";
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+    if (status != 0) {
+        reason = gai_strerror(status);
+        return false;
+    }
+    int fd = -1;
+    int error = 0;
+    for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+        fd = ConnectTo(a);
+        if (fd < 0) error = errno;
+    }
+    freeaddrinfo(found);
+    if (fd < 0) {
+        reason = std::strerror(error);
+        return false;
+    }
+    connections[connectionCount++] = TcpConnection{target, fd};
+    return true;
+}
+
 // The descriptors a path names, or false.
 bool Named(const char* path, int& in, int& out) {
+    if (IsTcpPath(path)) {
+        std::string target = path + sizeof kTcpPrefix - 1, reason;
+        if (!Connect(target, reason)) return false;
+        in = out = ConnectionTo(target);
+        return true;
+    }
     if (std::strcmp(path, "stdio") == 0) {
         in = STDIN_FILENO;
         out = STDOUT_FILENO;
@@ -49,7 +162,11 @@ bool IsOpen(int fd) {
 }  // namespace
 
 bool IsInheritedLinePath(const char* path) {
-    return std::strcmp(path, "stdio") == 0 || std::strncmp(path, "fd:", 3) == 0;
+    return std::strcmp(path, "stdio") == 0 || std::strncmp(path, "fd:", 3) == 0 || IsTcpPath(path);
+}
+
+bool InheritedLineConnect(const char* path, std::string& reason) {
+    return !IsTcpPath(path) || Connect(path + sizeof kTcpPrefix - 1, reason);
 }
 
 bool InheritedLineOpen(const char* path, InheritedLine& line) {

@@ -1,8 +1,12 @@
 // Caller's lines the board hands over already open: "fd:N" (a socket or terminal descriptor the
-// door inherited) or "stdio" (standard input and output). The driver works on duplicates, so
-// that closing its side never closes, and never hangs up, what the board gave; the descriptors
-// as given are kept for the door's child programs, which get them as standard input and output.
+// door inherited) or "stdio" (standard input and output); and "tcp:HOST:PORT", a connection the
+// door makes at the first open to a board that listens for it, then used as an inherited socket.
+// The driver works on duplicates, so that closing its side never closes, and never hangs up, what
+// the board gave; the descriptors as given are kept for the door's child programs, which get them
+// as standard input and output.
 #pragma once
+
+#include <string>
 
 struct InheritedLine {
     int in = -1;  // the driver's duplicates
@@ -14,6 +18,9 @@ struct InheritedLine {
 
 // True when path names an inherited line rather than a device.
 bool IsInheritedLinePath(const char* path);
+// Makes the connection a "tcp:" path names, unless it is made already (true for other paths);
+// false with the reason (refused, timed out, unknown host ...) when it cannot be made.
+bool InheritedLineConnect(const char* path, std::string& reason);
 // Takes the line path names; false when the descriptor is not open.
 bool InheritedLineOpen(const char* path, InheritedLine& line);
 // Closes the driver's duplicates; the descriptors as given stay open.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/local_terminal.h"
@@ -28,7 +29,8 @@
 
 namespace {
 
-enum class Mode { NotStarted, Headless, Attended };
+// Prepared: a terminal was found but is left as it is until the view starts on it.
+enum class Mode { NotStarted, Headless, Prepared, Attended };
 
 constexpr int kCells = kScreenRows * kScreenColumns;
 constexpr int64_t kStreamIntervalMs = 50;
@@ -54,6 +56,7 @@ int shownAttribute = -1;         // the SGR state, -1 unknown
 int termRow = -1, termCol = -1;  // where the terminal's cursor is, -1 unknown
 int cursorShown = -1;            // 1 shown, 0 hidden, -1 unknown
 int termRows = kScreenRows, termCols = kScreenColumns;
+int workRows = kScreenRows;  // rows kept at the end; those below are cleared
 
 int64_t lastDrawMs = -kStreamIntervalMs;
 long bytesWritten = 0;
@@ -156,6 +159,14 @@ void PutAttribute(uint8_t attribute) {
     PutNumber(40 + kAnsiColour[(attribute >> 4) & 0x07]);
     Put("m");
     shownAttribute = attribute;
+}
+
+// The SGR sequence of a PC text attribute, as a text (for lines written outside the drawing).
+std::string AttributeSequence(uint8_t attribute) {
+    int fg = kAnsiColour[attribute & 0x07];
+    return std::string("\x1b[0;") + ((attribute & 0x80) ? "5;" : "") +
+           std::to_string((attribute & 0x08) ? 90 + fg : 30 + fg) + ";" +
+           std::to_string(40 + kAnsiColour[(attribute >> 4) & 0x07]) + "m";
 }
 
 // Reads the terminal's size; 80 x 25 when it cannot tell.
@@ -285,16 +296,42 @@ void InstallCrashHandlers() {
         sigaction(kCrashSignals[i], &action, &previousCrash[i]);
 }
 
-// Sets the terminal to what it was when the view started, cursor shown and below the screen.
-void HandBack(bool clear) {
-    Put("\x1b[0m\x1b[?25h");
-    if (clear) {
-        Put("\x1b[2J\x1b[H");
+// The row after the last one of the work rows that holds text (0 when none does).
+int RowAfterLastText() {
+    const uint8_t* page = VideoMemory();
+    for (int r = workRows - 1; r >= 0; --r)
+        for (int c = 0; c < kScreenColumns; ++c) {
+            uint8_t ch = page[(r * kScreenColumns + c) * 2];
+            if (ch != ' ' && ch != 0 && ch != 0xff) return r + 1;
+        }
+    return 0;
+}
+
+// Clears the shown rows below the work rows and puts the cursor at the start of the row after
+// the last text, so that nothing of the last screen scrolls away.
+void LeaveLastScreen() {
+    int rows = termRows < kScreenRows ? termRows : kScreenRows;
+    for (int r = workRows; r < rows; ++r) {
+        PutMove(r, 0);
+        Put("\x1b[2K");
+    }
+    int below = RowAfterLastText();
+    if (below < termRows) {
+        PutMove(below, 0);
     } else {
-        int last = termRows < kScreenRows ? termRows : kScreenRows;
-        PutMove(last - 1, 0);
+        PutMove(termRows - 1, 0);
         Put("\r\n");
     }
+}
+
+// Sets the terminal to what it was when the view started, cursor shown: on a clear screen, or
+// below the last screen.
+void HandBack(bool clear) {
+    Put("\x1b[0m\x1b[?25h");
+    if (clear)
+        Put("\x1b[2J\x1b[H");
+    else
+        LeaveLastScreen();
     Flush();
     shownAttribute = -1;
     termRow = termCol = -1;
@@ -337,13 +374,22 @@ void ViewStartOn(int in, int out) {
     Draw(true);
 }
 
-void ViewStart() {
+void ViewPrepare() {
     if (mode != Mode::NotStarted) return;
     // Standard input and output may be the caller's line: then nothing is drawn on them.
     if (!StdioIsCallerLine() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
-        ViewStartOn(STDIN_FILENO, STDOUT_FILENO);
+        mode = Mode::Prepared;
     else
         mode = Mode::Headless;
+}
+
+void ViewStart() {
+    ViewPrepare();
+    if (mode == Mode::Prepared) ViewStartOn(STDIN_FILENO, STDOUT_FILENO);
+}
+
+void ViewSetWorkRows(int rows) {
+    workRows = rows < 0 ? 0 : rows > kScreenRows ? kScreenRows : rows;
 }
 
 bool ViewIsAttended() {
@@ -411,27 +457,31 @@ void ViewStop() {
     drawing.store(false);
 }
 
-void ViewFatalLine(std::string_view text) {
-    ViewNoticeLine(text);
+void ViewNoticeLine(std::string_view text) {
+    ViewFatalLine(text);
 }
 
-void ViewNoticeLine(std::string_view text) {
+void ViewFatalLine(std::string_view text, int attribute) {
     if (mode == Mode::Attended) {
         ViewRefresh();
         return;
     }
-    char line[512];
-    size_t n = 0;
+    // One plain line: at the cursor of a terminal not yet taken (in its colour), else on stderr.
+    const bool atCursor = mode == Mode::Prepared;
+    std::string line;
+    if (atCursor && attribute >= 0) line = AttributeSequence(static_cast<uint8_t>(attribute));
     for (char ch : text) {
         uint8_t c = static_cast<uint8_t>(ch);
         if (c < 32 || c == 127) continue;
-        if (n + 4 >= sizeof line - 1) break;
-        n += Cp437ToUtf8(c, line + n);
+        char glyph[4];
+        line.append(glyph, Cp437ToUtf8(c, glyph));
     }
-    line[n++] = '\n';
+    if (atCursor && attribute >= 0) line += "\x1b[0m";
+    line += atCursor ? "\r\n" : "\n";
+    const int fd = atCursor ? STDOUT_FILENO : STDERR_FILENO;
     size_t done = 0;
-    while (done < n) {
-        ssize_t w = write(STDERR_FILENO, line + done, n - done);
+    while (done < line.size()) {
+        ssize_t w = write(fd, line.data() + done, line.size() - done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) break;
         done += static_cast<size_t>(w);

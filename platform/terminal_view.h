@@ -6,9 +6,15 @@
 
 #include <string_view>
 
-// Decides attended or headless, puts an attended terminal into raw mode and registers the
-// restore for every way out. Called once at start-up; safe to call again.
+// Decides attended or headless but leaves the terminal as it is: until ViewStart, a message
+// that ends the program is a plain line at the terminal's cursor.
+void ViewPrepare();
+// Decides attended or headless (unless ViewPrepare did), puts an attended terminal into raw
+// mode, draws the whole screen and registers the restore for every way out. Safe to call again.
 void ViewStart();
+// The rows of the work area (the default: all 25). At the end the rows below it are cleared and
+// the cursor is left at the start of the row after its last text.
+void ViewSetWorkRows(int rows);
 // True when a local terminal shows the screen.
 bool ViewIsAttended();
 // Draws what changed since the last draw, now (wait points and exit call this).
@@ -20,10 +26,13 @@ void ViewBell();
 // Hands the terminal to a child program in its normal mode / takes it back and redraws all.
 void ViewSuspend();
 void ViewResume();
-// Puts the terminal back as found, leaving the last screen visible. Runs once.
+// Puts the terminal back as found, leaving the last screen visible and the cursor below its
+// last text. Runs once.
 void ViewStop();
-// A message that ends the program: drawn locally, and headless also one line on stderr.
-void ViewFatalLine(std::string_view text);
-// A notice the sysop must see that does not end the program: drawn locally, and headless also
-// one line on stderr.
+// A message that ends the program: drawn locally once the view has started; before that one
+// plain line at the terminal's cursor in the given PC text attribute (-1: the terminal's own
+// colours); headless one line on stderr.
+void ViewFatalLine(std::string_view text, int attribute = -1);
+// A notice the sysop must see that does not end the program: shown as ViewFatalLine shows
+// its line.
 void ViewNoticeLine(std::string_view text);

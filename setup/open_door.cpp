@@ -31,6 +31,7 @@ int configLinesNeeded = 4;
 constexpr int kLightRed = 12;
 constexpr int kYellow = 14;
 constexpr int kBlack = 0;
+constexpr int kStartupFailed = 1;  // the exit code of every start-up failure
 
 std::string UpperCase(std::string_view text) {
     std::string out(text);
@@ -76,6 +77,7 @@ void DefineLocalWindows() {
     WinDefine(2, 0, 24, 1, 25, 80, error);
     WinAnsiOn(2, error);
     door.currentWindow = 1;
+    ViewSetWorkRows(23);  // the status rows are cleared at the end
 }
 
 const std::vector<StartupLine> kExampleLines = {
@@ -116,13 +118,14 @@ void SetEngineStartValues() {
 }  // namespace
 
 std::string KindFromDropFilePath(const std::string& path) {
+    // Linux file names have letter case, and boards write these names in either.
+    const std::string name = UpperCase(path);
     std::string kind = "PCB14";
-    if (EndsWith(path, "PCBOARD.SYS")) kind = "PCB14";
-    if (EndsWith(path, "DOOR.SYS")) kind = "DOORSYS";
-    if (EndsWith(path, "CALLINFO.BBS")) kind = "WILDCAT";
-    if (path.find("DORINFO") != std::string::npos) kind = "RBBS";
-    // Linux boards write this one in lower case.
-    if (EndsWith(UpperCase(path), "DOOR32.SYS")) kind = "DOOR32";
+    if (EndsWith(name, "PCBOARD.SYS")) kind = "PCB14";
+    if (EndsWith(name, "DOOR.SYS")) kind = "DOORSYS";
+    if (EndsWith(name, "CALLINFO.BBS")) kind = "WILDCAT";
+    if (name.find("DORINFO") != std::string::npos) kind = "RBBS";
+    if (EndsWith(name, "DOOR32.SYS")) kind = "DOOR32";
     return kind;
 }
 
@@ -181,7 +184,7 @@ void StartupFailure(const std::vector<StartupLine>& lines) {
     for (const StartupLine& line : lines) {
         WinSetAttribute(1, static_cast<uint8_t>(line.second + 16 * kBlack), error);
         WinWrite(1, line.first + "\r\n", error);
-        ViewFatalLine(line.first);
+        ViewFatalLine(line.first, line.second + 16 * kBlack);
     }
     CloseConfigFile();
     if (door.baudRate != 0 && door.baudRate != 1 && door.comPort != 0) {
@@ -189,15 +192,16 @@ void StartupFailure(const std::vector<StartupLine>& lines) {
         ComSetCtsFlow(port, false, error);
         ComClose(port, error);
     }
-    std::exit(0);
+    std::exit(kStartupFailed);
 }
 
 void OpenDoor() {
     // Termination signals end the visit in order from here on.
     WatchEndRequests();
-    // 1-2. The colour text screen and the two local windows.
+    // 1-2. The colour text screen and the two local windows. The local terminal is taken once
+    // the caller is known: a start-up failure before that is plain lines at its cursor.
     door.videoSegment = 0xB800;
-    ViewStart();
+    ViewPrepare();
     DefineLocalWindows();
 
     // 3-4. The command tail and the configuration file name (as typed) in front of it.
@@ -253,9 +257,10 @@ void OpenDoor() {
 
     // 14. The caller.
     const std::string& kind = door.dropFileKind;
-    if (kind == "LOCAL")
+    if (kind == "LOCAL") {
+        ViewStart();  // the sysop logs in on the local screen
         LocalLogin();
-    else if (kind.rfind("PCB12", 0) == 0)
+    } else if (kind.rfind("PCB12", 0) == 0)
         ReadPcbSys12(irqItem, addrItem);
     else if (kind == "PCB14")
         ReadPcbSys14(irqItem, addrItem);
@@ -267,6 +272,8 @@ void OpenDoor() {
         ReadCallInfo(irqItem, addrItem);
     else if (kind == "DOOR32")
         ReadDoor32(irqItem, addrItem);
+
+    ViewStart();
 
     // 15.
     door.timeAdjustment = 0;

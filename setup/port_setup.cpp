@@ -2,25 +2,18 @@
 // driver's speed code and the line settings, then the port opened with CTS flow control.
 #include "setup/port_setup.h"
 
-#include <cstdlib>
-
 #include "device/serial.h"
-#include "engine/engine.h"
-#include "platform/terminal_view.h"
-#include "setup/door_log.h"
+#include "device/serial_ports.h"
 #include "setup/dropfiles/drop_file_lines.h"
+#include "setup/open_door.h"
 #include "setup/port_speed.h"
 #include "state/door_state.h"
 
 namespace {
 
-// Ends the program with a port message in the current local colour.
-[[noreturn]] void StopOverPort(const std::string& message) {
-    DoorLog("start-up failed: " + message);
-    PrintLocal(message, 1);
-    ViewFatalLine(message);
-    std::exit(0);
-}
+constexpr int kLightRed = 12;
+constexpr int kLightGrey = 7;          // the work window's colour before the caller is known
+constexpr int kHandedOverCode = -384;  // 38400, for a handed-over line whose rate means nothing
 
 }  // namespace
 
@@ -31,17 +24,23 @@ void OpenComPort(const std::string& irqItem, const std::string& addrItem) {
     int error = 0;
     if (irq != 0 && address != 0) {
         ComSetPortConfig(port, address, irq, error);
-        if (error != 0) StopOverPort("Not able to set new IRQ and Address");
+        if (error != 0) StartupFailure({{"Not able to set new IRQ and Address", kLightGrey}});
     }
     if (door.lockedBaud != 0) door.baudRate = door.lockedBaud;
+    std::string reason;
+    if (!ComConnectPortLine(port, reason))
+        StartupFailure(
+            {{"Could not connect to ( " + ComDevicePath(port) + " ): " + reason + "!", kLightRed}});
 
+    // On a line the board handed over the rate is only the drop file's word (status line,
+    // macros, protocol scripts): the driver gets one it takes when that one is not.
+    int speedCode = ComSpeedCode(door.baudRate);
+    if (ComPortHandedOver(port) && !ComSpeedCodeValid(speedCode)) speedCode = kHandedOverCode;
     bool sevenBits = door.dataBits == 7;
     error = 0;
-    ComOpen(port, ComSpeedCode(door.baudRate), sevenBits ? 2 : 0, 1, sevenBits ? 7 : 8, error);
-    if (error != 0) {
-        SetLocalColour(12, 0);
-        StopOverPort("Error " + std::to_string(error) + " opening comm port");
-    }
+    ComOpen(port, speedCode, sevenBits ? 2 : 0, 1, sevenBits ? 7 : 8, error);
+    if (error != 0)
+        StartupFailure({{"Error " + std::to_string(error) + " opening comm port", kLightRed}});
     int flowError = 0;
     ComSetCtsFlow(port, true, flowError);
 }

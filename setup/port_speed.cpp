@@ -8,6 +8,7 @@
 int ComSpeedCode(int32_t speed) {
     if (speed <= 32767) return speed;
     if (speed == 38400) return -384;
+    if (speed == 57600) return -576;
     if (speed == 115200) return -1152;
     return static_cast<int16_t>(static_cast<uint16_t>(speed & 0xffff));
 }

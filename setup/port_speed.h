@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// The driver's speed code of a rate: the rate itself up to 32767, 38400 as -384, 115200 as
-// -1152, any other rate as its low 16 bits (which the driver refuses).
+// The driver's speed code of a rate: the rate itself up to 32767, 38400 as -384, 57600 as -576,
+// 115200 as -1152, any other rate as its low 16 bits (which the driver refuses).
 int ComSpeedCode(int32_t speed);
 // The interrupt line of an "IRQ=n" item; 0 when empty.
 int IrqOfItem(const std::string& irqItem);

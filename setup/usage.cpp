@@ -41,6 +41,7 @@ constexpr UsageRow kLineForms[] = {
     {"TOLVANES_COM<n>=DEVICE", "a serial device; unset: /dev/ttyS<n-1>"},
     {"TOLVANES_COM<n>=fd:N", "descriptor N, a socket or terminal inherited from the board"},
     {"TOLVANES_COM<n>=stdio", "the door's standard input and output"},
+    {"TOLVANES_COM<n>=tcp:HOST:PORT", "a connection the door makes at start-up to HOST:PORT"},
 };
 
 // The last part of a path.
@@ -119,6 +120,7 @@ std::string UsageText(std::string_view programName) {
     text += "The caller's line of port n, the drop file's COMn:\n";
     text += Table(kLineForms);
     text += "\n" + CommandFoldersLines();
+    text += "\nExit code: 0 after a visit, 1 when the door could not start.\n";
     return text;
 }
 

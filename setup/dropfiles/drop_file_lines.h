@@ -87,7 +87,7 @@ std::string FieldLine(const FixedText<N>& field, std::string_view asRead = {}) {
 }
 
 // Ends the program in order over a drop file that cannot be used: the message in light red on
-// the local screen (and on stderr when no one watches it), exit code 0.
+// the local screen (and on stderr when no one watches it), as every start-up failure.
 [[noreturn]] void StopOverDropFile(const std::string& message);
 // The message for a damaged drop file, naming the file.
 std::string DamagedDropFileMessage(const std::string& path, const std::string& reason);

@@ -12,6 +12,9 @@
 
 constexpr size_t kPcbRecordSize = 128;
 
+// A text field of PCBOARD.SYS: its bytes with trailing blanks and NULs removed (boards pad
+// with either).
+std::string PcbTextField(std::string_view record, size_t offset, size_t size);
 // PCBOARD.SYS of version 14: the 128-byte record.
 void ParsePcbSys14(std::string_view bytes);
 // PCBOARD.SYS of version 12; the port comes from dropFileKind ("PCB121" COM1, "PCB122" COM2).
@@ -24,7 +27,8 @@ void ParseCallInfo(std::string_view bytes);
 void ParseDorInfo(std::string_view bytes);
 // DOOR32.SYS: 11 lines.
 void ParseDoor32(std::string_view bytes);
-// The caller's line DOOR32.SYS named ("fd:N"), "" for a local caller.
+// The caller's line DOOR32.SYS named ("fd:N"); "" for a local caller and when TOLVANES_COM1
+// names the line instead.
 const std::string& Door32LineDevice();
 
 // The number formed by the digits of text from index `at` on ("COM12:" at 3 gives 12); 0 when

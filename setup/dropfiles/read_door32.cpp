@@ -2,20 +2,23 @@
 // is the comm type (0 local, 1 serial, 2 telnet), line 2 the handle of the open line, which on
 // Linux is a descriptor the door inherited. The BBS name on line 4 and the alias on line 7 are
 // read but not kept: the board's name comes from the configuration file.
+#include <cmath>
+#include <cstdint>
+
+#include "device/serial.h"
+#include "device/serial_ports.h"
 #include "setup/dropfiles/drop_file_parse.h"
+#include "setup/port_speed.h"
 #include "state/door_state.h"
 
 namespace {
 
 std::string lineDevice;
 
-// The rates the port set-up turns into a speed code the driver takes.
+// True for a whole rate the port set-up can hand the driver as a speed code it takes.
 bool DriverTakesRate(double rate) {
-    constexpr int kRates[] = {50,   75,   110,  134,  150,   300,   600,   1200,  1800,
-                              2000, 2400, 4800, 9600, 14400, 19200, 38400, 115200};
-    for (int r : kRates)
-        if (rate == r) return true;
-    return false;
+    return rate >= 0 && rate <= INT32_MAX && rate == std::floor(rate) &&
+           ComSpeedCodeValid(ComSpeedCode(static_cast<int32_t>(rate)));
 }
 
 }  // namespace
@@ -25,7 +28,10 @@ void ParseDoor32(std::string_view bytes) {
     file.Line(11);  // a file without all eleven values is damaged
 
     long long commType = file.Whole(1, 0, 2);
-    file.Number(2);
+    // The sysop's TOLVANES_COM1 wins over the handle, which is then not read (a board that
+    // runs the door on standard input and output writes -1 there).
+    const bool handleUsed = !ComPortDeviceNamed(1);
+    if (handleUsed) file.Number(2);
     double rate = file.Number(3);
     door.userRecordNumber = static_cast<Number>(file.Number(5));
     door.userName = file.Text(6);
@@ -45,7 +51,7 @@ void ParseDoor32(std::string_view bytes) {
         door.comPort = 0;
     } else {
         door.comPort = 1;
-        lineDevice = "fd:" + std::to_string(file.Whole(2, 0, 65535));
+        if (handleUsed) lineDevice = "fd:" + std::to_string(file.Whole(2, 0, 65535));
         if (DriverTakesRate(rate))
             door.baudRate = static_cast<int32_t>(rate);
         else if (commType == 2)

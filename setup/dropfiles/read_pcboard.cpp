@@ -21,13 +21,6 @@ int16_t FlagText(std::string_view record, size_t offset) {
         RoundedWithin(LeadingNumber(record.substr(offset, 2)), INT16_MIN, INT16_MAX));
 }
 
-// The name field with its trailing blanks removed.
-std::string NameField(std::string_view record, size_t offset, size_t size) {
-    std::string_view name = record.substr(offset, size);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    return std::string(name);
-}
-
 // The four flags at offsets 0, 2, 4 and 6 and the sysop flag at offset 8, common to both versions.
 void ReadFlags(std::string_view record) {
     door.screenDisplay = FlagText(record, 0);
@@ -49,6 +42,12 @@ int32_t SpeedOf(std::string_view text) {
 
 }  // namespace
 
+std::string PcbTextField(std::string_view record, size_t offset, size_t size) {
+    std::string_view text = record.substr(offset, size);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+    return std::string(text);
+}
+
 void ParsePcbSys14(std::string_view bytes) {
     std::string_view record = Record(bytes);
     door.dataBits = 8;
@@ -58,13 +57,15 @@ void ParsePcbSys14(std::string_view bytes) {
     int32_t speed = SpeedOf(record.substr(13, 5));
     if (speed == 0) speed = SpeedOf(record.substr(18, 5));
     door.userRecordNumber = RecordInt16(record, 23);
-    door.password = record.substr(40, 12);
+    door.password = PcbTextField(record, 40, 12);
     door.byteLimit = RecordInt16(record, 63);
-    door.userName = NameField(record, 84, 25);
+    door.userName = PcbTextField(record, 84, 25);
     door.minutesAllowed = RecordInt16(record, 109);
     door.nodeNumber = static_cast<uint8_t>(record[111]);
     door.messageNumber = RecordInt32(record, 121);
-    door.comPortName = std::string("COM") + record[125] + ":";
+    // A port digit padded away (blank or NUL) is "COM :", a local caller.
+    door.comPortName = "COM" + PcbTextField(record, 125, 1) + ":";
+    if (door.comPortName == "COM:") door.comPortName = "COM :";
 
     door.comPort = DigitsAt(door.comPortName, 3);
     if (record[18] == 'L' || door.comPortName == "COM0:" || door.comPortName == "COM :")
@@ -79,7 +80,7 @@ void ParsePcbSys12(std::string_view bytes) {
     door.dataBits = 8;
     ReadFlags(record);
     int32_t speed = SpeedOf(record.substr(10, 4));
-    door.userName = NameField(record, 14, 27);
+    door.userName = PcbTextField(record, 14, 27);
     // An ANSI caller has "Y" in the first character of the graphics field.
     door.graphicsMode = record[56] == 'Y' ? 1 : 0;
     door.userRecordNumber = RecordInt16(record, 70);

@@ -49,7 +49,9 @@ std::string RewritePcbSys14(std::string_view old) {
     std::string file = Checked(old);
     PutFlags(file);
     file[8] = SysopFlag();
-    Put(file, 40, door.password.View());
+    // An unchanged password keeps its bytes, padding and all.
+    if (PcbTextField(file, 40, 12) != PcbTextField(door.password.View(), 0, 12))
+        Put(file, 40, door.password.View());
     double credit = RecordInt16(file, 78) + static_cast<double>(door.timeAdjustment);
     PutRecordInt16(file, 78, static_cast<int16_t>(RoundedWithin(credit, INT16_MIN, INT16_MAX)));
     PutRecordInt32(file, 121, door.messageNumber);

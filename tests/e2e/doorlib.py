@@ -1,11 +1,12 @@
 """Drives the built door in local mode inside tmux, as a sysop at the local terminal would.
 
 Each Door has its own temporary directory (the door directory) and its own tmux server
-(-L socket), an 80 x 26 pane (one row below the door's 25, so that the row the
-terminal view moves to at exit scrolls nothing away), and reads the screen with capture-pane. The door can run
+(-L socket), an 80 x 26 pane (a row below the door's 25 for the shell after the door; the
+80 x 25 case has tests of its own), and reads the screen with capture-pane. The door can run
 under faketime so that its pauses pass quickly.
 """
 
+import atexit
 import glob
 import os
 import re
@@ -59,6 +60,29 @@ def write_lines(path, lines):
     with open(path, "wb") as f:
         for line in lines:
             f.write((line.encode("latin-1") if isinstance(line, str) else line) + b"\r\n")
+
+
+_copies = {}
+
+
+def binary_for(user, binary=BIN):
+    """The door binary to run as the given user id (None: the test's own user). Another user
+    gets a copy, with dos/ beside it, in a folder everyone may enter: the checkout may lie
+    under a folder only its owner can enter (a clone under /root or in mktemp -d)."""
+    binary = os.path.abspath(binary)
+    if user is None or user == os.getuid():
+        return binary
+    if binary not in _copies:
+        folder = tempfile.mkdtemp(prefix="tv_bin_")
+        os.chmod(folder, 0o755)
+        copy = os.path.join(folder, os.path.basename(binary))
+        shutil.copy2(binary, copy)
+        os.chmod(copy, 0o755)
+        shutil.copytree(os.path.join(SOURCE, "dos"), os.path.join(folder, "dos"))
+        subprocess.run(["chmod", "-R", "a+rX", folder], check=True)
+        atexit.register(shutil.rmtree, folder, ignore_errors=True)
+        _copies[binary] = copy
+    return _copies[binary]
 
 
 def _faketime(speed):
@@ -191,7 +215,7 @@ class Door:
     def start(self, args="DOOR.CFG LOCAL", user=None, wrap=None):
         """Starts the door in the pane; its exit code lands in the file rc. wrap: a command
         prefix that runs the door."""
-        door = shlex.quote(os.path.abspath(self.bin)) + " " + args
+        door = shlex.quote(binary_for(user, self.bin)) + " " + args
         if self.speed and self.speed != 1:
             door = _faketime(self.speed) + " " + door
         if user is not None:

@@ -13,7 +13,7 @@ import struct
 import sys
 import time
 
-from doorlib import BIN, Door, PRESS_ANY_KEY, MENU_PROMPT
+from doorlib import Door, PRESS_ANY_KEY, MENU_PROMPT, binary_for
 from dropfile_samples import callinfo, door_sys, dorinfo, pcboard12, pcboard14
 from remote_caller import Caller
 
@@ -43,7 +43,8 @@ class MeasuredDoor(Door):
     def start(self, args="DOOR.CFG LOCAL", trace=False, env=None):
         self.out = os.path.join(self.dir, ".run")
         os.mkdir(self.out)
-        door = shlex.quote(os.path.abspath(BIN)) + " " + args
+        uid = (env or {}).get("TV_RUN_AS_UID")
+        door = shlex.quote(binary_for(int(uid) if uid else None)) + " " + args
         if self.speed and self.speed != 1:
             # faketime's library preloaded straight away (the faketime command would fork, and
             # signals are sent to the door itself).

@@ -53,7 +53,7 @@ def run_door(work, drop_name, drop_bytes, items="", config=None, timeout=30):
 
 
 def assert_orderly_stop(work, drop_bytes, rc, stderr, after, expected):
-    assert rc == 0
+    assert rc == 1  # a start-up failure
     assert stderr == [expected], "stderr: %r" % stderr[:3]
     assert after == drop_bytes, "drop file rewritten"
     assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
@@ -78,7 +78,7 @@ def test_drop_file_cut_short_anywhere_stops_in_order(kind, tmp_path):
     # the whole file gets past the reader to the port, which is not there
     data = whole if isinstance(whole, bytes) else crlf(whole)
     rc, stderr, after = run_door(work, name, data, items)
-    assert rc == 0 and after == data
+    assert rc == 1 and after == data
     assert len(stderr) == 1 and "opening comm port" in stderr[0], stderr
 
 
@@ -107,7 +107,6 @@ GARBAGE = {
     "DORINFO1.DEF with garbage speed": ("RBBS", crlf(with_line(dorinfo(), 5, "\xff\0 BAUD,N,\xff"))),
     "DORINFO1.DEF with huge minutes": ("RBBS", crlf(with_line(dorinfo(), 12, "1" * 300))),
     "PCBOARD.SYS of 0xFF bytes": ("PCB14", b"\xff" * 128),
-    "PCBOARD.SYS of NUL bytes": ("PCB14", b"\0" * 128),
     "PCBOARD.SYS 12 with a NaN seconds value": ("PCB121", pcboard12()[:76] + b"\xff\xff\xff\x7f" +
                                                 pcboard12()[80:]),
     "PCBOARD.SYS 12 with 3e38 seconds": ("PCB121", pcboard12()[:76] + b"\xff\xff\x7f\x7f" +
@@ -124,11 +123,21 @@ def test_damaged_drop_file_gives_a_message_or_a_sound_start(case, tmp_path):
     started = time.monotonic()
     rc, stderr, after = run_door(work, name, data, items)
     assert time.monotonic() - started < 20
-    assert rc == 0
+    assert rc == 1
     assert after == data, "drop file rewritten"
     assert len(stderr) == 1, stderr[:3]
     assert ("is damaged" in stderr[0] or "opening comm port" in stderr[0]
             or "local mode" in stderr[0].lower()), stderr
+    assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
+
+
+def test_pcboard_of_nul_bytes_is_a_local_caller_without_time(tmp_path):
+    # NUL is padding in PCBOARD.SYS, as a blank is: the port digit is left open (a local
+    # caller) and no minutes are left, so the visit ends at once through the close-down.
+    work = str(tmp_path)
+    rc, stderr, after = run_door(work, "PCBOARD.SYS", b"\0" * 128)
+    assert rc == 0 and stderr == []
+    assert after == b"0 0 0 0  " + b"\0" * 119  # flags and sysop flag written back, no more
     assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
 
 
@@ -138,7 +147,7 @@ def test_configuration_of_0_to_6_lines(lines, tmp_path):
     config = [os.path.join(work, "DOOR.SYS"), "The Test Board", "Sam", "Sysop", "1", "0"][:lines]
     data = crlf(door_sys())
     rc, stderr, after = run_door(work, "DOOR.SYS", data, config=config)
-    assert rc == 0 and after == data
+    assert rc == 1 and after == data
     if lines < 6:
         assert stderr == ["Configuration file ( DOOR.CFG ) has fewer than 6 lines!"]
     else:

@@ -6,8 +6,8 @@ import time
 
 import pytest
 
-from doorlib import (Door, MENU_LINES, MENU_PROMPT, MORE_PROMPT, PRESS_ANY_KEY, TITLE_BOTTOM,
-                     TITLE_MID, TITLE_TOP)
+from doorlib import (SOURCE, Door, MENU_LINES, MENU_PROMPT, MORE_PROMPT, PRESS_ANY_KEY,
+                     TITLE_BOTTOM, TITLE_MID, TITLE_TOP)
 
 EXAMPLES = ["Example: DOOR DOORCONF.CFG        (for local or remote use)",
             "         DOOR DOORCONF.CFG LOCAL  (for local mode use)"]
@@ -26,10 +26,10 @@ LIGHT_RED, YELLOW = 12, 14
     ("DOOR.CFG LOCAL", ["C:\\PCB\\PCBOARD.SYS", "Board", "Sam", "Sysop"],
      [("Configuration file ( DOOR.CFG ) has fewer than 6 lines!", LIGHT_RED)]),
 ])
-def test_startup_failures_end_with_their_message_and_exit_code_0(args, config, lines):
+def test_startup_failures_end_with_their_message_and_exit_code_1(args, config, lines):
     with Door(config=config) as door:
         door.start(args)
-        assert door.wait_exit() == 0, open(door.path("stderr")).read()
+        assert door.wait_exit() == 1, open(door.path("stderr")).read()
         screen = door.wait_for(lines[0][0])
         rows = door.rows_from(lines[0][0], len(lines))
         assert rows == [text for text, _ in lines], screen
@@ -167,6 +167,30 @@ def test_newsletter_missing_present_and_only_graphics_variant():
         assert door.colours_of("Second line") == {11}
 
 
+def test_sample_newsletter_and_a_newsletter_that_is_a_directory():
+    # The sample of dos/ shows the colour codes it describes, in their colours.
+    sample = open(os.path.join(SOURCE, "dos", "NEWSLTR"), "rb").read()
+    with Door(files={"NEWSLTR": sample}) as door:
+        door.start()
+        door.login()
+        door.type("N")
+        snap = door.wait_snapshot(PRESS_ANY_KEY)
+        assert "  0C for light red or 0A for light green." in snap.rows, snap.text()
+        assert snap.colours_of("light red") == {LIGHT_RED}
+        assert snap.colours_of("light green") == {10}
+        assert "X0" not in snap.text()
+        door.type(" ")
+        door.wait_for(MENU_PROMPT)
+        # A NEWSLTR that is a directory cannot be shown: the not-found message.
+        os.remove(door.path("NEWSLTR"))
+        os.mkdir(door.path("NEWSLTR"))
+        door.type("N")
+        snap = door.wait_snapshot(PRESS_ANY_KEY)
+        assert snap.rows[1] == "File not found - Please report to sysop!", snap.text()
+        door.type(" ")
+        door.wait_for(MENU_PROMPT)
+
+
 def test_quit_closes_with_three_dots_a_second_apart():
     with Door(speed=1) as door:
         door.start()
@@ -246,7 +270,7 @@ def test_headless_start_up_failures_go_to_standard_error():
         for args, lines in cases:
             run = subprocess.run([os.path.abspath(BIN)] + args, cwd=work, stdin=subprocess.DEVNULL,
                                  capture_output=True, timeout=20)
-            assert run.returncode == 0
+            assert run.returncode == 1
             assert run.stderr.decode().splitlines() == lines, args
         assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
 

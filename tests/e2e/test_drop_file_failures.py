@@ -1,6 +1,6 @@
 """Start-ups that cannot serve the caller, as a sysop sees them from a headless door: a drop file
 that is missing, too short or damaged, and a serial port that cannot be set up. Each ends the
-door with one line on stderr and exit code 0, leaves the drop file as it was and sends the
+door with one line on stderr and exit code 1, leaves the drop file as it was and sends the
 caller nothing.
 """
 
@@ -37,7 +37,7 @@ CASES = {
                           "Drop file ( {path} ) is damaged: it holds 100 bytes, fewer than 128!"),
     "unknown speed code": ("CALLINFO.BBS", crlf(with_line(callinfo(), 2, "6")), "",
                            "Error -2 opening comm port"),
-    "speed the driver refuses": ("DOOR.SYS", crlf(with_line(door_sys(), 2, "57600")), "",
+    "speed the driver refuses": ("DOOR.SYS", crlf(with_line(door_sys(), 2, "31337")), "",
                                  "Error -2 opening comm port"),
     "refused port override": ("DOOR.SYS", crlf(door_sys()), " IRQ=99 ADDR=&H2E8",
                               "Not able to set new IRQ and Address"),
@@ -58,7 +58,7 @@ def test_start_up_failure_ends_in_order(case):
         env = dict(os.environ, TOLVANES_COM1=caller.device)
         run = subprocess.run([BIN] + ("DOOR.CFG" + items).split(), cwd=work, env=env,
                              stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
-        assert run.returncode == 0
+        assert run.returncode == 1
         assert message.format(path=path) in run.stderr.decode("latin-1").splitlines()
         if contents is not None:
             assert open(path, "rb").read() == contents

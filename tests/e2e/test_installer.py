@@ -383,8 +383,10 @@ def test_whole_dialogue_with_loops_re_edits_and_a_second_node(tmp_path):
     assert sorted(p.name for p in tmp_path.iterdir()) == [
         "NODE1.BAT",
         "NODE1.CFG",
+        "NODE1.sh",
         "NODE2.BAT",
         "NODE2.CFG",
+        "NODE2.sh",
     ]
 
 
@@ -439,7 +441,7 @@ def test_piped_answers_and_a_file_that_cannot_be_written(tmp_path):
     assert "Could not write the configuration file missing/NODE.CFG" in out.split("\x1b[2J\x1b[H")[-2]
     # Answers fed with CR LF keep no CR.
     assert (tmp_path / "NODE.BAT").read_bytes() == batch_bytes(node, batch)
-    assert sorted(p.name for p in tmp_path.iterdir()) == ["NODE.BAT"]
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["NODE.BAT", "NODE.sh"]
 
 
 def test_interrupt_puts_the_terminal_colours_back(tmp_path):

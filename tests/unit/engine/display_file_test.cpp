@@ -142,6 +142,20 @@ TEST_F(DisplayFileTest, MissingFileMessage) {
     EXPECT_EQ(AttributeAt(1, 1), 0x0C);
 }
 
+TEST_F(DisplayFileTest, ADirectoryOfTheNameIsNotFoundToo) {
+    ConnectCaller();
+    std::string name = dir_ + "/NEWSLTR";
+    ASSERT_TRUE(std::filesystem::create_directory(name));
+    ShowFile(name, 1, 1, 0);
+    EXPECT_EQ(CallerReceives(), "\x1b[1;31;40mFile not found - Please report to sysop!\a\r\n");
+    // The graphics variant as a directory: the same, though the plain file is there.
+    std::string welcome = Write("WELCOME", "PLAIN\r\n");
+    ASSERT_TRUE(std::filesystem::create_directory(dir_ + "/WELCOMEG"));
+    door.graphicsMode = 1;
+    ShowFile(welcome, 1, 1, 0);
+    EXPECT_NE(CallerReceives().find("File not found - Please report to sysop!"), std::string::npos);
+}
+
 TEST_F(DisplayFileTest, EmptyFileStillEndsWithThePressAnyKeyPrompt) {
     ConnectCaller(0);
     std::string name = Write("EMPTY", "");

@@ -54,12 +54,14 @@ TEST(CommandItems, Door32ComesLastAndRawSocketIsAnItemOfItsOwn) {
     EXPECT_EQ(KindFromDropFilePath("C:\\BBS\\DOOR32.SYS"), "DOOR32");
 }
 
-TEST(CommandItems, KindFromLineOneIsExactAboutLetterCase) {
+TEST(CommandItems, KindFromLineOneIsTheNameEndingInAnyLetterCase) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\PCB\\PCBOARD.SYS", "PCB14"},   {"C:\\BBS\\DOOR.SYS", "DOORSYS"},
-        {"C:\\WC\\CALLINFO.BBS", "WILDCAT"}, {"C:\\RBBS\\DORINFO1.DEF", "RBBS"},
-        {"c:\\pcb\\pcboard.sys", "PCB14"},   {"c:\\bbs\\door.sys", "PCB14"},
-        {"/bbs/node1/DOOR.SYS", "DOORSYS"},  {"ANYTHING", "PCB14"},
+        {"C:\\PCB\\PCBOARD.SYS", "PCB14"},      {"C:\\BBS\\DOOR.SYS", "DOORSYS"},
+        {"C:\\WC\\CALLINFO.BBS", "WILDCAT"},    {"C:\\RBBS\\DORINFO1.DEF", "RBBS"},
+        {"c:\\pcb\\pcboard.sys", "PCB14"},      {"/bbs/node1/door.sys", "DOORSYS"},
+        {"/bbs/node1/callinfo.bbs", "WILDCAT"}, {"/bbs/node1/dorinfo1.def", "RBBS"},
+        {"/bbs/node1/Door.Sys", "DOORSYS"},     {"/bbs/node1/DOOR.SYS", "DOORSYS"},
+        {"/bbs/door.sys.bak", "PCB14"},         {"ANYTHING", "PCB14"},
     };
     for (const auto& [path, kind] : cases) EXPECT_EQ(KindFromDropFilePath(path), kind) << path;
 }

@@ -4,6 +4,11 @@
 #include "setup/port_setup.h"
 
 #include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
 
 #include "device/serial.h"
 #include "device/serial_pty.h"
@@ -13,6 +18,12 @@
 namespace {
 
 constexpr int kPort = 3;
+
+// The terminal's rate constants of the standard rates.
+const std::map<int32_t, speed_t> kBaudCodes = {
+    {300, B300},   {600, B600},     {1200, B1200},   {2400, B2400},   {4800, B4800},
+    {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+};
 
 class PortSetup : public ::testing::Test {
 protected:
@@ -37,8 +48,8 @@ protected:
 
 TEST(PortSpeed, SpeedCodesAndCommandLineItems) {
     const std::pair<int32_t, int> codes[] = {
-        {300, 300},    {2400, 2400},    {19200, 19200}, {32767, 32767},
-        {38400, -384}, {115200, -1152}, {57600, -7936}, {0, 0},
+        {300, 300},      {2400, 2400},  {19200, 19200}, {32767, 32767}, {38400, -384},
+        {115200, -1152}, {57600, -576}, {76800, 11264}, {0, 0},
     };
     for (const auto& [speed, code] : codes) EXPECT_EQ(ComSpeedCode(speed), code) << speed;
     EXPECT_EQ(IrqOfItem("IRQ=5"), 5);
@@ -57,6 +68,35 @@ TEST_F(PortSetup, OpensAtTheDropFileSpeedWithEightDataBitsAndNoParity) {
     EXPECT_EQ(parity, 0);
     EXPECT_EQ(stop, 1);
     EXPECT_EQ(bits, 8);
+}
+
+TEST_F(PortSetup, EveryStandardRateOpensTheDeviceAtThatRate) {
+    for (int32_t rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}) {
+        SCOPED_TRACE(rate);
+        door.baudRate = rate;
+        OpenComPort("", "");
+        int speed, parity, stop, bits;
+        LineSettings(speed, parity, stop, bits);
+        EXPECT_EQ(speed, ComSpeedCode(rate));
+        termios t{};
+        ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), kBaudCodes.at(rate));
+        int error = 0;
+        ComClose(kPort, error);
+    }
+}
+
+TEST_F(PortSetup, AHandedOverLineTakesAnyRateAsTheDropFileGaveIt) {
+    setenv("TOLVANES_COM3", ("fd:" + std::to_string(pty.slave)).c_str(), 1);
+    for (int32_t rate : {57600, 115200, 31337, 0}) {
+        SCOPED_TRACE(rate);
+        door.baudRate = rate;
+        OpenComPort("", "");
+        EXPECT_EQ(door.baudRate, rate);  // what the status line and the macros show
+        int error = 0;
+        ComClose(kPort, error);
+        EXPECT_EQ(error, 0);
+    }
 }
 
 TEST_F(PortSetup, LockedRateWinsAndSevenDataBitsUseEvenParity) {
@@ -90,16 +130,16 @@ TEST_F(PortSetup, IrqAndAddressTogetherOverrideThePortTable) {
 }
 
 TEST_F(PortSetup, RefusedOverrideEndsTheProgram) {
-    EXPECT_EXIT(OpenComPort("IRQ=99", "ADDR=&H2E8"), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(OpenComPort("IRQ=99", "ADDR=&H2E8"), ::testing::ExitedWithCode(1),
                 "Not able to set new IRQ and Address");
 }
 
 TEST_F(PortSetup, PortErrorsEndTheProgramWithTheDriverCode) {
-    door.baudRate = 57600;
-    EXPECT_EXIT(OpenComPort("", ""), ::testing::ExitedWithCode(0), "Error -2 opening comm port");
+    door.baudRate = 76800;
+    EXPECT_EXIT(OpenComPort("", ""), ::testing::ExitedWithCode(1), "Error -2 opening comm port");
     door.baudRate = 2400;
     door.comPort = 17;
-    EXPECT_EXIT(OpenComPort("", ""), ::testing::ExitedWithCode(0), "Error -1 opening comm port");
+    EXPECT_EXIT(OpenComPort("", ""), ::testing::ExitedWithCode(1), "Error -1 opening comm port");
 }
 
 }  // namespace

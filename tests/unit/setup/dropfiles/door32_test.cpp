@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "drop_file_fixture.h"
@@ -26,6 +27,7 @@ struct Door32Case {
 };
 
 TEST(ReadDoor32, CallerAndLinePerFile) {
+    unsetenv("TOLVANES_COM1");
     const Door32Case cases[] = {
         {"door32_local.sys", 1, 0, "", 1, "Sysop Person", "Sysop", "Person", 255, 90, 1, 1},
         {"door32_serial.sys", 19200, 1, "fd:7", 0, "MARY ANN JONES", "MARY", "ANN JONES", 50, 30, 2,
@@ -56,6 +58,7 @@ TEST(ReadDoor32, CallerAndLinePerFile) {
 }
 
 TEST(ReadDoor32, ShortAndDamagedFilesNameThePlace) {
+    unsetenv("TOLVANES_COM1");
     const std::pair<std::string, std::string> cases[] = {
         {"door32_short.sys", "it ends before line 11"},
         {"door32_bad_type.sys", "the number on line 1 is out of range"},
@@ -73,6 +76,28 @@ TEST(ReadDoor32, ShortAndDamagedFilesNameThePlace) {
     }
     EXPECT_EQ(DamagedDropFileMessage("/bbs/node1/door32.sys", "it ends before line 11"),
               "Drop file ( /bbs/node1/door32.sys ) is damaged: it ends before line 11!");
+}
+
+TEST(ReadDoor32, HandleIsNotReadWhenTheSysopNamesPortOne) {
+    const std::string bytes =
+        DropFixtureAt(std::string(TOLVANES_FIXTURES) + "/linux_boards/door32.sys");
+    unsetenv("TOLVANES_COM1");
+    ResetDoorState();
+    EXPECT_THROW(ParseDoor32(bytes), DropFileDamage);  // -1 is no descriptor
+    for (const char* line : {"stdio", "/dev/ttyS0"}) {
+        setenv("TOLVANES_COM1", line, 1);
+        ResetDoorState();
+        ParseDoor32(bytes);
+        EXPECT_EQ(door.baudRate, 57600);
+        EXPECT_EQ(door.comPort, 1);
+        EXPECT_EQ(Door32LineDevice(), "");
+        EXPECT_EQ(door.userName, "Ann Walker");
+    }
+    setenv("TOLVANES_COM1", "stdio", 1);
+    ResetDoorState();
+    ParseDoor32(DropFixture("door32_bad_handle.sys"));  // not even a number: not read
+    EXPECT_EQ(door.comPort, 1);
+    unsetenv("TOLVANES_COM1");
 }
 
 TEST(ReadDoor32, WriteBackLeavesTheFileAsTheBoardWroteIt) {

@@ -56,16 +56,16 @@ protected:
 // matched on the file name.
 TEST_F(DropFileOpen, MissingDropFileEndsTheProgramNamingIt) {
     door.dropFilePath = (dir / "DOOR.SYS").string();
-    EXPECT_EXIT(ReadDoorSys("", ""), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(ReadDoorSys("", ""), ::testing::ExitedWithCode(1),
                 "Could not find \\( /.*/DOOR.SYS \\)!");
 }
 
 TEST_F(DropFileOpen, DamagedDropFileEndsTheProgramAndIsNotRewritten) {
     UseDropFile("door_bad_number.sys", "DOOR.SYS", "DOORSYS");
-    EXPECT_EXIT(ReadDoorSys("", ""), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(ReadDoorSys("", ""), ::testing::ExitedWithCode(1),
                 "Drop file \\( /.*/DOOR.SYS \\) is damaged: line 15 is not a number!");
     UseDropFile("pcb14_short.sys", "PCBOARD.SYS", "PCB14");
-    EXPECT_EXIT(ReadPcbSys14("", ""), ::testing::ExitedWithCode(0), "fewer than 128");
+    EXPECT_EXIT(ReadPcbSys14("", ""), ::testing::ExitedWithCode(1), "fewer than 128");
     EXPECT_EQ(DropFileNow(), DropFixture("pcb14_short.sys"));
 }
 
@@ -110,7 +110,7 @@ TEST_F(DropFileOpen, LockedDoorSysOpensAt19200AndWritesItsOwnSpeedBack) {
 TEST_F(DropFileOpen, UnknownCallInfoSpeedCodeEndsWithThePortError) {
     PtyPair pty(2);
     UseDropFile("callinfo_code6.bbs", "CALLINFO.BBS", "WILDCAT");
-    EXPECT_EXIT(ReadCallInfo("", ""), ::testing::ExitedWithCode(0), "Error -2 opening comm port");
+    EXPECT_EXIT(ReadCallInfo("", ""), ::testing::ExitedWithCode(1), "Error -2 opening comm port");
 }
 
 TEST_F(DropFileOpen, LocalModeTouchesNoDropFile) {

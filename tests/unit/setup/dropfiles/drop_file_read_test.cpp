@@ -147,6 +147,23 @@ TEST(ReadPcbSys14, ConnectSpeedWhenPortSpeedIsZeroAndPortZeroIsLocal) {
     EXPECT_EQ(door.baudRate, 1);
 }
 
+TEST(ReadPcbSys14, TextFieldsPaddedWithNulsLoseTheirPadding) {
+    const std::string record =
+        DropFixtureAt(std::string(TOLVANES_FIXTURES) + "/linux_boards/pcboard.sys");
+    ResetDoorState();
+    ParsePcbSys14(record);
+    ExpectConnectionAndNames({"pcboard.sys", 57600, 1, 8, 1, "ANN WALKER", "ANN", "WALKER"});
+    EXPECT_EQ(door.password.Text(), "PASS        ");
+    EXPECT_EQ(door.comPortName, "COM1:");
+    // A port digit padded away is a local caller, as a blank one is.
+    std::string noPort = record;
+    noPort[125] = '\0';
+    ResetDoorState();
+    ParsePcbSys14(noPort);
+    EXPECT_EQ(door.comPortName, "COM :");
+    EXPECT_EQ(door.baudRate, 1);
+}
+
 TEST(ReadPcbSys12, RecordFieldsPortFromKindAndMode) {
     ResetDoorState();
     door.dropFileKind = "PCB122";

@@ -33,6 +33,20 @@ TEST(WriteBack, PcbSys14FlagsCreditMinutesAndTheBytesAfterTheRecord) {
     ExpectSameBytes(RewritePcbSys14(old), DropFixture("pcb14_remote.expected"));
 }
 
+TEST(WriteBack, PcbSys14PaddedWithNulsKeepsItsPadding) {
+    const std::string old =
+        DropFixtureAt(std::string(TOLVANES_FIXTURES) + "/linux_boards/pcboard.sys");
+    ResetDoorState();
+    ParsePcbSys14(old);
+    door.pageBell = 0;
+    std::string expected = old;
+    expected.replace(4, 2, "0 ");
+    ExpectSameBytes(RewritePcbSys14(old), expected);
+    // A password changed during the visit is written at its full width.
+    door.password = "NEWPASS";
+    EXPECT_EQ(RewritePcbSys14(old).substr(40, 12), "NEWPASS     ");
+}
+
 TEST(WriteBack, PcbSys12SecondsLeftAndSysopFlag) {
     std::string old = DropFixture("pcb12_remote.sys");
     ResetDoorState();
