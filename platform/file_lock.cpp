@@ -1,5 +1,4 @@
-// Locked appends and exclusive creation over POSIX files (fcntl record locks, O_APPEND,
-// O_CREAT | O_EXCL).
+// Locked appends over POSIX files (fcntl record locks, O_APPEND).
 #include "platform/file_lock.h"
 
 #include <errno.h>
@@ -9,9 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 
-#include "platform/program_end.h"
 
 namespace {
 
@@ -71,32 +68,7 @@ bool CloseFile(int fd) {
     return close(fd) == 0 || errno == EINTR;
 }
 
-// The file to delete at program end; the hook may run in a signal handler, so it only reads
-// this buffer and calls unlink.
-char endRemoveName[4096];
-std::atomic<bool> endRemoveArmed{false};
-bool endHookRegistered = false;
-
-void RemoveAtEnd() {
-    if (endRemoveArmed.exchange(false)) unlink(endRemoveName);
-}
-
 }  // namespace
-
-void FileRemoveAtProgramEnd(const std::string& name) {
-    if (name.size() >= sizeof endRemoveName) return;
-    endRemoveArmed.store(false);
-    std::memcpy(endRemoveName, name.c_str(), name.size() + 1);
-    endRemoveArmed.store(true);
-    if (!endHookRegistered) {
-        endHookRegistered = true;
-        AtProgramEnd(RemoveAtEnd);
-    }
-}
-
-void FileKeepAtProgramEnd() {
-    endRemoveArmed.store(false);
-}
 
 void FileSetShareRetries(int retries) {
     shareRetries.store(retries < 0 ? 0 : retries);
@@ -129,20 +101,4 @@ AppendResult FileAppendLocked(const std::string& name, std::string_view bytes) {
     bool closed = CloseFile(fd);
     if (!written) return kAppendWriteFailed;
     return closed ? kAppendDone : kAppendCloseFailed;
-}
-
-CreateResult FileCreateExclusive(const std::string& name, std::string_view content) {
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == EEXIST ? kCreateExists : kCreateFailed;
-    bool ok = WriteAll(fd, content);
-    ok = CloseFile(fd) && ok;
-    if (!ok) {
-        unlink(name.c_str());
-        return kCreateFailed;
-    }
-    return kCreateDone;
-}
-
-bool FileRemove(const std::string& name) {
-    return unlink(name.c_str()) == 0;
 }

@@ -1,4 +1,4 @@
-// Locked appends in one piece, cut back on a short write; exclusive creation.
+// Locked appends in one piece, cut back on a short write.
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
@@ -146,19 +146,6 @@ TEST_F(FileLockTest, ConcurrentAppendsNeverInterleave) {
         ++counts[p];
     }
     for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(counts[p], kRecords) << "process " << p;
-}
-
-TEST_F(FileLockTest, CreateExclusiveOnlyWhenAbsent) {
-    const std::string marker = dir + "/DORINUSE.LCK";
-    EXPECT_EQ(FileCreateExclusive(marker, "busy\r\n"), kCreateDone);
-    EXPECT_EQ(FileCreateExclusive(marker, "other\r\n"), kCreateExists);
-    std::ifstream in(marker, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "busy\r");
-    EXPECT_TRUE(FileRemove(marker));
-    EXPECT_FALSE(FileRemove(marker));
-    EXPECT_EQ(FileCreateExclusive(dir + "/no/such/DORINUSE.LCK", "x"), kCreateFailed);
 }
 
 }  // namespace
