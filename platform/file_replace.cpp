@@ -12,6 +12,12 @@
 
 namespace {
 
+// Returns false with errno set to error.
+bool Failed(int error) {
+    errno = error;
+    return false;
+}
+
 // Writes all bytes to fd, retrying short writes and interruptions.
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -66,7 +72,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
     std::string target = ResolvedTarget(path);
     struct stat old;
-    if (stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return false;
+    if (stat(target.c_str(), &old) != 0) return false;
+    if (!S_ISREG(old.st_mode)) return Failed(S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
 
     std::string pattern = target + ".new-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -82,8 +89,16 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
     if (ok && (old.st_uid != geteuid() || old.st_gid != getegid()))
         if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, -1, old.st_gid);
     ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(name.data(), target.c_str()) == 0;
-    if (!ok) unlink(name.data());
-    return ok;
+    int error = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(name.data(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) return true;
+    unlink(name.data());
+    return Failed(error);
 }

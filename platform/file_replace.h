@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
-// Reads every byte of the file into bytes; false when it cannot be opened or read.
+// Reads every byte of the file into bytes; false, errno telling why, when it cannot be opened or
+// read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 // Replaces the file's contents with bytes: writes a new file in the same directory with the old
 // file's permissions, flushes it to disk and renames it over the old one. A symbolic link is
-// followed, so the link stays and its target is replaced. False, with the old file untouched,
-// on any failure. Where the directory may not be written but the file may, the file is
+// followed, so the link stays and its target is replaced. False, with the old file untouched
+// and errno telling why, on any failure. Where the directory may not be written but the file may, the file is
 // overwritten where it stands instead.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes);
