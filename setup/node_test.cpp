@@ -51,7 +51,7 @@ bool IsOwnMarker(std::string_view content) {
            SkipText(content, at, ", process ") && SkipDigits(content, at) &&
            SkipText(content, at, ", since ") && (at += kSinceLength) <= content.size() &&
            content.substr(at) == ")\r\n" &&
-           content.find_first_of("\r\n", 0) == content.size() - 3;
+           content.find_first_of("\r\n") == content.size() - 2;
 }
 
 // Shows that a stale marker was replaced, and by what it said, on the local screen (and on
