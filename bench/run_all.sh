@@ -26,6 +26,7 @@ $PY bench/echo_latency.py
 $PY bench/throughput.py
 $PY bench/memory.py --attended
 $PY bench/idle.py
+$PY bench/stalled_line.py
 
 if [[ $micro == 1 ]]; then
     for program in "$BUILD"/bench/bench_*; do
