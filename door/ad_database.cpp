@@ -1,6 +1,8 @@
 // The ad database: SaveAd appends a record under the whole-file lock, in one piece; ReadAds
 // shows the file through the display-file viewer. The file is never rewritten or shortened,
-// except that a record whose write fails is cut off again.
+// except that a record whose write fails is cut off again. Under MULTINODE, readers show a
+// snapshot: its length is taken under a shared lock that is released before anything is shown,
+// so that a save never waits for a caller at a More prompt.
 #include "door/ad_database.h"
 
 #include <cmath>
@@ -26,6 +28,8 @@ std::string FailureText(AppendResult result) {
             return "opened";
         case kAppendLockFailed:
             return "locked (another node is using it)";
+        case kAppendLockRefused:
+            return "locked (the file system refuses locks)";
         case kAppendCloseFailed:
             return "closed";
         default:
@@ -33,7 +37,25 @@ std::string FailureText(AppendResult result) {
     }
 }
 
+// The save's failure of the same kind as a snapshot's, for the message.
+AppendResult AsAppendResult(SnapshotResult result) {
+    if (result == kSnapshotLockFailed) return kAppendLockFailed;
+    if (result == kSnapshotLockRefused) return kAppendLockRefused;
+    return kAppendOpenFailed;
+}
+
 }  // namespace
+
+bool AdDatabaseSnapshot(uintmax_t& length, bool clearFirst) {
+    SnapshotResult result = FileSnapshotLength(kAdDatabase, length);
+    if (result == kSnapshotDone) return true;
+    if (clearFirst) ClearScreen();
+    DoorPrint(
+        "Sorry @FIRST@, the ad database could not be " + FailureText(AsAppendResult(result)) + ".",
+        1, 0, 12);
+    DoorPause(5);
+    return false;
+}
 
 std::string BuildAdRecord(const std::string& date, const std::string& time,
                           const std::string& name) {
@@ -95,9 +117,15 @@ void ReadAds() {
         DoorPause(5);
         return;
     }
+    uintmax_t snapshot = 0;
+    if (door.multiNode == 1 && !AdDatabaseSnapshot(snapshot, false)) return;
     door.inputColour = 14;
     DoorPrint("Reading Tolvane's Database...", 0, 1, 14);
-    std::string name = kAdDatabase;
-    ShowFile(name, 0, 1, 1);
+    if (door.multiNode == 1) {
+        ShowFileBytes(kAdDatabase, snapshot, 1, 1);
+    } else {
+        std::string name = kAdDatabase;
+        ShowFile(name, 0, 1, 1);
+    }
     door.inputColour = 15;
 }

@@ -1,15 +1,21 @@
 // The database download: TOLVANES.DAT is copied to TOLVANES.TXT, compressed into TOLVANES.ZIP,
 // and sent by the sysop's protocol script for the protocol the caller picks. The door speaks no
-// transfer protocol itself and relies on nothing the commands report.
+// transfer protocol itself and relies on nothing the commands report. Under MULTINODE the work
+// files lie in the node directory and the commands run there (the archive the caller receives
+// is still named TOLVANES.ZIP); the copy is cut back to a snapshot of the database, so that an
+// ad another node appends meanwhile is wholly in it or wholly out.
 #include "door/download.h"
 
 #include <string>
 #include <string_view>
 
+#include "door/ad_database.h"
 #include "door/door.h"
 #include "engine/input.h"
 #include "engine/output.h"
+#include "platform/file_lock.h"
 #include "setup/console.h"
+#include "setup/node_directory.h"
 #include "state/door_state.h"
 
 namespace {
@@ -83,10 +89,17 @@ void DownloadDatabase() {
         DoorPause(5);
         return;
     }
+    const bool perNode = door.multiNode == 1;
+    uintmax_t snapshot = 0;
+    if (perNode && !AdDatabaseSnapshot(snapshot, true)) return;
+    // Under MULTINODE every command runs in the node directory (the door's own stays on PATH).
+    const std::string in = perNode ? "cd " + door.nodeDirectory + " && " : "";
     DoorPrint("", 0, 1, kGreen);
     DoorPrint("Compressing TOLVANES.ZIP Please Wait...", 0, 0, kGreen);
-    RunExternal("COPY TOLVANES.DAT TOLVANES.TXT");
-    RunExternal("PKZIP -A TOLVANES.ZIP TOLVANES.TXT >TOLVANES.TMP");
+    RunExternal(in +
+                (perNode ? "COPY ../TOLVANES.DAT TOLVANES.TXT" : "COPY TOLVANES.DAT TOLVANES.TXT"));
+    if (perNode) FileCutTo(NodeFile("TOLVANES.TXT"), snapshot);
+    RunExternal(in + "PKZIP -A TOLVANES.ZIP TOLVANES.TXT >TOLVANES.TMP");
     DoorPrint("", 0, 1, kGreen);
 
     const Protocol* protocol = SelectProtocol();
@@ -95,6 +108,6 @@ void DownloadDatabase() {
     DoorPrint("", 0, 1, kGreen);
     DoorPrint("Ready To Send TOLVANES.ZIP.", 0, 1, kGreen);
     DoorPrint(protocol->startMessage, 0, protocol->lineFeeds, kGreen);
-    RunExternal(std::string(protocol->script) + " " + protocolPort + " " + protocolSpeed);
+    RunExternal(in + std::string(protocol->script) + " " + protocolPort + " " + protocolSpeed);
     DoorPause(5);
 }

@@ -6,8 +6,10 @@
 #include "engine/display_file.h"
 #include "engine/output.h"
 #include "platform/clock.h"
+#include "setup/node_directory.h"
 #include "setup/node_test.h"
 #include "setup/open_door.h"
+#include "setup/usage.h"
 #include "state/door_state.h"
 
 namespace {
@@ -34,6 +36,7 @@ void ReadDoorSettings() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintInfoRequested(argc, argv)) return 0;
     ClockMarkStartDay();
     SetCommandTail(argc, argv);
     SetConfigLinesNeeded(6);
@@ -43,7 +46,10 @@ int main(int argc, char** argv) {
     ClearScreen();
     ReadDoorSettings();
     door.inUseFileName = "DORINUSE.LCK";
-    CheckNodeInUse();
+    if (door.multiNode == 1)
+        OpenNodeDirectory();  // every node may be inside: no marker to check or make
+    else
+        CheckNodeInUse();
     door.filterControlKeys = 1;
     door.inputColour = 15;
     std::string welcome = "WELCOME";

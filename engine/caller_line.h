@@ -21,6 +21,13 @@ void LimitCallerOutputWait(double seconds);
 // Waits until the transmit queue has gone out, the carrier is lost or the queue stood still
 // for five seconds (CTS held off); at once when the line was given up. Nothing in local mode.
 void DrainCallerQueue();
+// The caller's bytes as the line carries them: the same view in CP437, else their UTF-8 in buffer.
+std::string_view CallerLineBytes(std::string_view cp437, std::string& buffer);
+// Milliseconds until the caller's key decoder ends a held sequence (a lone ESC becomes the ESC
+// key then), or -1 when it holds none.
+int RemoteKeyDueMs();
+// Forgets what the caller's key decoder holds (tests start afresh with it).
+void ResetRemoteKeys();
 // The local cursor column (1-based) of the current window.
 int LocalCursorColumn();
 // Shows typed text on both screens as typed (no codes or macros), or echoMask per character.

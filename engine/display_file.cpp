@@ -2,7 +2,9 @@
 // prompt every 24 lines, a stop key from either side, and the two prompts.
 #include "engine/display_file.h"
 
+#include <cstdint>
 #include <fstream>
+#include <istream>
 
 #include "device/window.h"
 #include "engine/input.h"
@@ -23,9 +25,16 @@ bool IsStopKey(const std::string& key) {
     return key == " " || key == "\x0b" || key == "\x18";
 }
 
-// Reads one line ending in CR LF or LF; false at the end of the file.
-bool ReadLine(std::ifstream& file, std::string& line) {
-    if (!std::getline(file, line)) return false;
+// Reads one line ending in CR LF or LF from the bytes still to show (left), counting off what
+// it takes; false at the end of the file or of those bytes.
+bool ReadLine(std::istream& file, std::string& line, uintmax_t& left) {
+    if (left == 0 || !std::getline(file, line)) return false;
+    uintmax_t taken = line.size() + (file.eof() ? 0 : 1);
+    if (taken > left) {
+        line.resize(static_cast<size_t>(left));
+        taken = left;
+    }
+    left -= taken;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
@@ -40,7 +49,46 @@ bool StopKeyPressed() {
     return IsStopKey(remoteKey) || IsStopKey(local);
 }
 
+// Shows the lines of a file, up to length bytes, with a More prompt every 24 lines when asked.
+void ShowLines(std::istream& file, uintmax_t length, int morePrompts) {
+    WinShowCursor(true);
+    int lineCount = 0;
+    bool stop = false;
+    std::string line;
+    while (!stop && ReadLine(file, line, length)) {
+        WriteCoded(line);
+        LineFeeds(1);
+        if (StopKeyPressed()) stop = true;
+        ++lineCount;
+        if (lineCount == kLinesPerPage) {
+            if (morePrompts == 0) {
+                lineCount = kNoMorePrompts;
+            } else {
+                MorePrompt();
+                if (door.inputText == "N") lineCount = kStopCount;
+                if (door.inputText == "C") lineCount = kNoMorePrompts;
+                if (door.inputText == "Y") lineCount = 0;
+            }
+        }
+        if (lineCount == kStopCount) stop = true;
+    }
+}
+
+// Shows an opened file (or says it is not there), then the press-any-key prompt when asked.
+void ShowOpened(std::ifstream& file, uintmax_t length, int morePrompts, int pressKey) {
+    if (!file.is_open())
+        DoorPrint(door.fileNotFoundText, 1, 1, 12);
+    else
+        ShowLines(file, length, morePrompts);
+    if (pressKey == 1) PressAnyKey();
+}
+
 }  // namespace
+
+void ShowFileBytes(const std::string& name, uintmax_t length, int morePrompts, int pressKey) {
+    std::ifstream file(FileSystemName(name), std::ios::binary);
+    ShowOpened(file, length, morePrompts, pressKey);
+}
 
 void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey) {
     if (tryGraphics == 1 && door.graphicsMode == 1) {
@@ -50,32 +98,7 @@ void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey)
     }
     std::ifstream file;
     if (FileExists(name)) file.open(FileSystemName(name), std::ios::binary);
-    if (!file.is_open()) {
-        DoorPrint(door.fileNotFoundText, 1, 1, 12);
-    } else {
-        WinShowCursor(true);
-        int lineCount = 0;
-        bool stop = false;
-        std::string line;
-        while (!stop && ReadLine(file, line)) {
-            WriteCoded(line);
-            LineFeeds(1);
-            if (StopKeyPressed()) stop = true;
-            ++lineCount;
-            if (lineCount == kLinesPerPage) {
-                if (morePrompts == 0) {
-                    lineCount = kNoMorePrompts;
-                } else {
-                    MorePrompt();
-                    if (door.inputText == "N") lineCount = kStopCount;
-                    if (door.inputText == "C") lineCount = kNoMorePrompts;
-                    if (door.inputText == "Y") lineCount = 0;
-                }
-            }
-            if (lineCount == kStopCount) stop = true;
-        }
-    }
-    if (pressKey == 1) PressAnyKey();
+    ShowOpened(file, UINTMAX_MAX, morePrompts, pressKey);
 }
 
 void MorePrompt() {

@@ -32,6 +32,14 @@ const std::string kF10("\0D", 2);  // code 0 + scan code 68
 
 enum class InputEnd { Finished, ChatEnded };
 
+// The keys filterControlKeys ignores: codes below 32 or above 127 except Enter and back-space.
+// A caller on a UTF-8 line types the characters above 127 as such, so they count as text.
+bool Filtered(unsigned char code, bool fromCaller) {
+    if (code == kEnter || code == kBackSpace) return false;
+    if (code > 127 && fromCaller && door.callerUtf8 == 1) return false;
+    return code < 32 || code > 127;
+}
+
 // Sleeps until a key may be waiting, the next clock minute, or the keyboard deadline.
 void WaitForNextThing(const InputRun& run) {
     const double now = ClockSecondsSinceStartDay();
@@ -40,6 +48,7 @@ void WaitForNextThing(const InputRun& run) {
     int ms = static_cast<int>(std::ceil((due - now) * 1000));
     if (!LocalMode()) ms = std::min(ms, kRemoteCheckMs);
     if (KeyboardHasKey()) ms = std::min(ms, kKeyDecodeMs);
+    if (const int keyDue = RemoteKeyDueMs(); keyDue >= 0) ms = std::min(ms, keyDue);
     WaitForEvent(std::max(ms, 1));
 }
 
@@ -113,9 +122,7 @@ InputEnd ReadAnswer(InputRun& run) {
         }
 
         const unsigned char code = static_cast<unsigned char>(key[0]);
-        if (door.filterControlKeys == 1 && (code < 32 || code > 127) && code != kEnter &&
-            code != kBackSpace)
-            continue;
+        if (door.filterControlKeys == 1 && Filtered(code, fromCaller)) continue;
         if (code == kEnter) {
             if (run.chatRunning) {
                 door.inputText = "";

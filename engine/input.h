@@ -16,11 +16,11 @@ void InputField(std::string_view prompt, int maxLength, int rulerColour, int pro
 void DoorPause(int seconds);
 // True when a file (or directory) of that name exists.
 bool FileExists(std::string_view name);
-// One character waiting from the caller, or "".
+// One key waiting from the caller (one character), or "".
 std::string ReadRemoteKey();
-// Characters waiting in the receive queue (0 in local mode).
+// The caller's keys waiting, read from the receive queue and decoded (0 in local mode).
 int RemoteKeysWaiting();
-// One character from the receive queue, or "".
+// One key of the caller from the receive queue, or "".
 std::string ReadRemoteChar();
 // Shows the key, or echoMask, on both screens.
 void EchoKey(std::string_view key);

@@ -10,6 +10,7 @@
 #include "engine/caller_line.h"
 #include "engine/macro.h"
 #include "engine/time_limit.h"
+#include "platform/caller_charset.h"
 #include "platform/terminal_view.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
@@ -27,7 +28,16 @@ int HexDigit(char c) {
 // waiting for room instead of dropping bytes.
 void WritePlain(std::string_view run) {
     PrintLocal(run, 0);
-    QueueForCaller(run);
+    std::string buffer;
+    QueueForCaller(CallerLineBytes(run, buffer));
+}
+
+// What clears the caller's screen: a form feed, or the colours and ESC [2J in clear style 1. A
+// UTF-8 line gets the colours, the cursor home and ESC [2J: many UTF-8 terminals take a form feed
+// for a new line.
+std::string CallerClear(const std::string& colours) {
+    if (door.callerUtf8 == 1) return colours + "\x1b[H\x1b[2J";
+    return door.clearStyle == 1 ? colours + "\x1b[2J" : "\f";
 }
 
 // Sends a one-letter code's sequence (blink, inverse, normal) outside plain mode.
@@ -63,6 +73,12 @@ size_t ColourCode(std::string_view text, size_t i) {
 }
 
 }  // namespace
+
+std::string_view CallerLineBytes(std::string_view cp437, std::string& buffer) {
+    if (door.callerUtf8 != 1) return cp437;
+    AppendCp437ForUtf8Line(buffer, cp437);
+    return buffer;
+}
 
 void WriteCoded(std::string_view text) {
     DrawStatusLine();
@@ -115,7 +131,7 @@ void ClearScreen() {
     SetColour(sequence, door.currentForeground, door.currentBackground);
     int error = 0;
     WinClear(1, error);
-    if (!LocalMode()) SendRemote(door.clearStyle == 1 ? sequence + "\x1b[2J" : "\f");
+    if (!LocalMode()) SendRemote(CallerClear(sequence));
     DrawStatusLine();
 }
 

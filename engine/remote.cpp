@@ -149,16 +149,18 @@ void DrainCallerQueue() {
         } else if (now - since >= kDrainStall) {
             return;
         }
-        WaitForEvent(static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(kDrainStall - (now - since))
-                .count()) + 1);
+        WaitForEvent(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          kDrainStall - (now - since))
+                                          .count()) +
+                     1);
     }
 }
 
 void SendRemote(std::string_view s) {
     if (LocalMode()) return;
     if (!CarrierPresent()) HandleCarrierLoss();
-    QueueForCaller(s);
+    std::string buffer;
+    QueueForCaller(CallerLineBytes(s, buffer));
 }
 
 void PrintLocal(std::string_view s, int newLine) {

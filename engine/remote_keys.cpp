@@ -1,32 +1,76 @@
-// Reading the caller's keys from the receive queue, echoing keys, erasing the last one, and the
-// file-existence test.
+// Reading the caller's keys: the bytes of the receive queue, through the caller's character set
+// (UTF-8 back to CP437 under the UTF8 item) and the caller's key decoder, one key at a time;
+// echoing keys, erasing the last one, and the file-existence test.
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "device/serial.h"
 #include "engine/caller_line.h"
 #include "engine/input.h"
 #include "engine/output.h"
+#include "platform/caller_charset.h"
+#include "platform/caller_key_decoder.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "state/door_state.h"
+
+namespace {
+
+CallerKeyDecoder callerKeys;
+Utf8Reader callerUtf8;
+
+// Milliseconds on the door's clock.
+int64_t NowMs() {
+    return std::llround(ClockSecondsSinceStartDay() * 1000);
+}
+
+// Moves what waits in the receive queue into the key decoder and ends a sequence held too long.
+// Only once the decoded keys are used up, so that a flood waits in the queue, which holds it
+// within bounds, not in the decoder.
+void PumpCallerBytes() {
+    int count = 0, error = 0;
+    if (callerKeys.keys.empty()) ComInputCount(CallerPort(), count, error);
+    if ((error != 0 || count <= 0) && !CallerKeyPending(callerKeys)) return;
+    const int64_t now = NowMs();
+    if (error == 0 && count > 0) {
+        const std::string bytes = ComRead(CallerPort(), std::min(count, kComReadMax), error);
+        for (char c : bytes) {
+            int byte = static_cast<uint8_t>(c);
+            if (door.callerUtf8 == 1) byte = Utf8ReaderFeed(callerUtf8, static_cast<uint8_t>(byte));
+            if (byte >= 0) CallerKeyFeed(callerKeys, static_cast<uint8_t>(byte), now);
+        }
+    }
+    CallerKeyTick(callerKeys, now);
+}
+
+}  // namespace
 
 int RemoteKeysWaiting() {
     if (LocalMode()) return 0;
     if (!CarrierPresent()) HandleCarrierLoss();
-    int count = 0, error = 0;
-    ComInputCount(CallerPort(), count, error);
-    return error == 0 ? count : 0;
+    PumpCallerBytes();
+    return static_cast<int>(callerKeys.keys.size());
 }
 
 std::string ReadRemoteChar() {
     if (RemoteKeysWaiting() <= 0) return "";
-    int error = 0;
-    std::string key = ComRead(CallerPort(), 1, error);
-    return error == 0 ? key : "";
+    return CallerKeyNext(callerKeys);
 }
 
 std::string ReadRemoteKey() {
     if (LocalMode()) return "";
     return RemoteKeysWaiting() > 0 ? ReadRemoteChar() : "";
+}
+
+int RemoteKeyDueMs() {
+    if (LocalMode() || !CallerKeyPending(callerKeys)) return -1;
+    return static_cast<int>(std::max<int64_t>(CallerKeyFlushAt(callerKeys) - NowMs(), 0));
+}
+
+void ResetRemoteKeys() {
+    callerKeys = CallerKeyDecoder{};
+    callerUtf8 = Utf8Reader{};
 }
 
 void EchoKey(std::string_view key) {

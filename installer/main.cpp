@@ -1,10 +1,13 @@
 // Kestrun: the installer of Tolvane's. Asks the sysop for one node's settings and writes the
-// door's configuration file and the BBS start-up batch file; always ends with exit code 0.
+// door's configuration file and the BBS start-up batch file; ends with exit code 0. --help (-h, -?)
+// and --version print their text and end at once.
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <string_view>
 
 #include "installer/console.h"
 #include "installer/dialogue.h"
@@ -19,9 +22,39 @@ extern "C" void EndOnSignal(int) {
     std::_Exit(0);
 }
 
+constexpr const char* kVersionText = "Kestrun v1.0, the installer of Tolvane's\n";
+
+// The usage, naming the program as it was called.
+std::string UsageText(std::string_view programName) {
+    size_t slash = programName.rfind('/');
+    std::string name(slash == std::string_view::npos ? programName : programName.substr(slash + 1));
+    if (name.empty()) name = "kestrun";
+    return "Usage: " + name + "\n       " + name + " --help | -h | -?\n       " + name +
+           " --version\n\n"
+           "Kestrun, the installer of Tolvane's. It asks for one BBS node's settings, one answer\n"
+           "per line, from the terminal or from piped input, and writes the door's configuration\n"
+           "file and the start-up batch file. Relative names are taken from the current\n"
+           "directory.\n"
+           "Exit code: 0.\n";
+}
+
+// Prints the usage or the version when the first argument asks for one; true when it did.
+bool PrintInfoRequested(int argc, char** argv) {
+    if (argc < 2) return false;
+    std::string_view first = argv[1];
+    if (first == "--help" || first == "-h" || first == "-?")
+        std::cout << UsageText(argv[0] ? argv[0] : "") << std::flush;
+    else if (first == "--version")
+        std::cout << kVersionText << std::flush;
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (PrintInfoRequested(argc, argv)) return 0;
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, EndOnSignal);
     std::signal(SIGPIPE, SIG_IGN);
     Console console{std::cin, std::cout, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO), true};

@@ -1,4 +1,4 @@
-// Locked appends over POSIX files (fcntl record locks, O_APPEND).
+// Locked appends and shared-lock snapshots over POSIX files (fcntl record locks, O_APPEND).
 #include "platform/file_lock.h"
 
 #include <errno.h>
@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ std::atomic<int> shareRetries{3};
 constexpr long kTryBudgetMs = 200;
 constexpr long kPollMs = 10;
 
-// Sets or clears a write lock from offset 0 to the end of all possible data, without waiting.
+// Sets or clears a lock (F_WRLCK, F_RDLCK or F_UNLCK) from offset 0 to the end of all possible
+// data, without waiting.
 bool SetWholeFileLock(int fd, short type) {
     struct flock lock = {};
     lock.l_type = type;
@@ -36,31 +38,20 @@ double NowMs() {
 }
 
 // Takes the lock, trying again at short intervals while another process holds it, for as long
-// as the further tries allow.
-bool LockWithRetries(int fd) {
+// as the further tries allow: 0 when taken, EAGAIN when still held by another, else the error
+// of a file system that refuses the lock (ENOLCK, EOPNOTSUPP, ...).
+int LockWithRetries(int fd, short type = F_WRLCK) {
     const double deadline = NowMs() + kTryBudgetMs * shareRetries.load();
     unsigned jitter = static_cast<unsigned>(getpid()) * 2654435761u;
     for (;;) {
-        if (SetWholeFileLock(fd, F_WRLCK)) return true;
-        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return false;
-        if (NowMs() >= deadline) return false;
+        if (SetWholeFileLock(fd, type)) return 0;
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return errno;
+        if (NowMs() >= deadline) return EAGAIN;
         jitter = jitter * 1103515245u + 12345u;
         long pauseMs = kPollMs + static_cast<long>((jitter >> 16) % kPollMs);
         struct timespec pause = {0, pauseMs * 1000L * 1000L};
         nanosleep(&pause, nullptr);
     }
-}
-
-// Writes all bytes, continuing after partial writes; false on an error or no progress.
-bool WriteAll(int fd, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Closes a descriptor, retrying nothing; false when close reported an error.
@@ -81,9 +72,9 @@ int FileShareRetries() {
 AppendResult FileAppendLocked(const std::string& name, std::string_view bytes) {
     int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return kAppendOpenFailed;
-    if (!LockWithRetries(fd)) {
+    if (int error = LockWithRetries(fd); error != 0) {
         CloseFile(fd);
-        return kAppendLockFailed;
+        return error == EAGAIN ? kAppendLockFailed : kAppendLockRefused;
     }
     struct stat before;
     if (fstat(fd, &before) != 0) {
@@ -91,7 +82,7 @@ AppendResult FileAppendLocked(const std::string& name, std::string_view bytes) {
         CloseFile(fd);
         return kAppendWriteFailed;
     }
-    bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+    bool written = WriteAllBytes(fd, bytes) && fsync(fd) == 0;
     if (!written) {
         // Nothing of a partial record may stay behind.
         while (ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
@@ -101,4 +92,31 @@ AppendResult FileAppendLocked(const std::string& name, std::string_view bytes) {
     bool closed = CloseFile(fd);
     if (!written) return kAppendWriteFailed;
     return closed ? kAppendDone : kAppendCloseFailed;
+}
+
+SnapshotResult FileSnapshotLength(const std::string& name, uintmax_t& length) {
+    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kSnapshotOpenFailed;
+    if (int error = LockWithRetries(fd, F_RDLCK); error != 0) {
+        CloseFile(fd);
+        return error == EAGAIN ? kSnapshotLockFailed : kSnapshotLockRefused;
+    }
+    // No writer holds the lock now, so the file ends after a whole record.
+    struct stat now;
+    bool known = fstat(fd, &now) == 0;
+    SetWholeFileLock(fd, F_UNLCK);
+    CloseFile(fd);
+    if (!known) return kSnapshotOpenFailed;
+    length = static_cast<uintmax_t>(now.st_size);
+    return kSnapshotDone;
+}
+
+bool FileCutTo(const std::string& name, uintmax_t length) {
+    struct stat now;
+    if (stat(name.c_str(), &now) != 0) return false;
+    if (static_cast<uintmax_t>(now.st_size) <= length) return true;
+    int result;
+    while ((result = truncate(name.c_str(), static_cast<off_t>(length))) != 0 && errno == EINTR) {
+    }
+    return result == 0;
 }

@@ -18,17 +18,6 @@ bool Failed(int error) {
     return false;
 }
 
-// Writes all bytes to fd, retrying short writes and interruptions.
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // The file a path names after following symbolic links; the path itself when it is none.
 std::string ResolvedTarget(const std::string& path) {
     struct stat link;
@@ -45,7 +34,7 @@ std::string ResolvedTarget(const std::string& path) {
 bool OverwriteInPlace(const std::string& target, std::string_view bytes) {
     int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+    bool ok = WriteAllBytes(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
               fsync(fd) == 0;
     return close(fd) == 0 && ok;
 }
@@ -88,7 +77,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
     // Keeps the group (and, where allowed, the owner) the BBS gave its file.
     if (ok && (old.st_uid != geteuid() || old.st_gid != getegid()))
         if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, -1, old.st_gid);
-    ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
+    ok = ok && WriteAllBytes(fd, bytes) && fsync(fd) == 0;
     int error = ok ? 0 : errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -101,4 +90,14 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
     if (ok) return true;
     unlink(name.data());
     return Failed(error);
+}
+
+bool WriteAllBytes(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
 }

@@ -13,6 +13,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Replaces the file's contents with bytes: writes a new file in the same directory with the old
 // file's permissions, flushes it to disk and renames it over the old one. A symbolic link is
 // followed, so the link stays and its target is replaced. False, with the old file untouched
-// and errno telling why, on any failure. Where the directory may not be written but the file may, the file is
-// overwritten where it stands instead.
+// and errno telling why, on any failure. Where the directory may not be written but the file may,
+// the file is overwritten where it stands instead.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes);
+
+// Writes all bytes to fd, continuing after short writes and interruptions; false on an error
+// or when no progress is made (errno tells why).
+bool WriteAllBytes(int fd, std::string_view bytes);

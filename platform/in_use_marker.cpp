@@ -19,9 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstring>
-
+#include "platform/file_replace.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -33,11 +31,9 @@ constexpr int kDirectLockTries = 100;  // another node may hold a fresh marker's
 // This process's marker; the program-end hook may run in a signal handler, so it only reads
 // these and calls stat and unlink.
 int ownFd = -1;
-char ownName[4096];
+ProgramEndName ownName;
 dev_t ownDev = 0;
 ino_t ownIno = 0;
-std::atomic<bool> ownArmed{false};
-bool hookRegistered = false;
 
 bool LockWhole(int fd) {
     struct flock lock = {};
@@ -53,16 +49,6 @@ bool HeldElsewhere(int error) {
     return error == EAGAIN || error == EACCES;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // True while the file under name is the one open on fd.
 bool StillUnderName(int fd, const char* name) {
     struct stat open, named;
@@ -73,10 +59,10 @@ bool StillUnderName(int fd, const char* name) {
 // Removes the marker at program end when it is still ours (a sysop may have deleted it and
 // another node made its own since).
 void RemoveAtEnd() {
-    if (!ownArmed.exchange(false)) return;
+    const char* name = ownName.Take();
     struct stat named;
-    if (stat(ownName, &named) == 0 && named.st_dev == ownDev && named.st_ino == ownIno)
-        unlink(ownName);
+    if (name && stat(name, &named) == 0 && named.st_dev == ownDev && named.st_ino == ownIno)
+        unlink(name);
 }
 
 // Keeps fd as this process's marker under name.
@@ -86,15 +72,7 @@ void Own(int fd, const std::string& name) {
     ownFd = fd;
     ownDev = st.st_dev;
     ownIno = st.st_ino;
-    ownArmed.store(false);
-    if (name.size() < sizeof ownName) {
-        std::memcpy(ownName, name.c_str(), name.size() + 1);
-        ownArmed.store(true);
-    }
-    if (!hookRegistered) {
-        hookRegistered = true;
-        AtProgramEnd(RemoveAtEnd);
-    }
+    ownName.Arm(name, RemoveAtEnd);
 }
 
 MarkerClaim Failed(int error) {
@@ -117,7 +95,7 @@ int MakeTemporary(const std::string& temp, std::string_view content) {
     int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     // Without locks the marker still keeps others out, as a plain file would.
-    if ((LockWhole(fd) || !HeldElsewhere(errno)) && WriteAll(fd, content)) return fd;
+    if ((LockWhole(fd) || !HeldElsewhere(errno)) && WriteAllBytes(fd, content)) return fd;
     int error = errno;
     close(fd);
     unlink(temp.c_str());
@@ -136,7 +114,7 @@ MarkerClaim MakeDirectly(const std::string& name, std::string_view content) {
         if (!HeldElsewhere(lockError)) break;
         usleep(1000);
     }
-    if (HeldElsewhere(lockError) || !WriteAll(fd, content)) {
+    if (HeldElsewhere(lockError) || !WriteAllBytes(fd, content)) {
         int error = lockError != 0 && HeldElsewhere(lockError) ? lockError : errno;
         unlink(name.c_str());
         close(fd);
@@ -150,8 +128,7 @@ enum class Found { Busy, Vanished, Stale };
 
 // Looks at the marker under name. Stale: its lock is now held on staleFd, it is still the file
 // under name, and content holds its text in the own form.
-Found Examine(const std::string& name, MarkerFormTest ownForm, int& staleFd,
-              std::string& content) {
+Found Examine(const std::string& name, MarkerFormTest ownForm, int& staleFd, std::string& content) {
     int fd = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? Found::Vanished : Found::Busy;
     if (!LockWhole(fd)) {  // a live owner, or no locks on this filesystem
@@ -224,7 +201,8 @@ MarkerClaim MarkerClaimFor(const std::string& name, std::string_view content,
 
 void MarkerRelease() {
     if (ownFd < 0) return;
-    if (ownArmed.exchange(false) && StillUnderName(ownFd, ownName)) unlink(ownName);
+    const char* name = ownName.Take();
+    if (name && StillUnderName(ownFd, name)) unlink(name);
     close(ownFd);
     ownFd = -1;
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/wait.h"
 
@@ -97,6 +98,17 @@ void AtProgramEnd(void (*hook)()) {
     if (n < kMaxHooks) {
         hooks[n] = hook;
         hookCount.store(n + 1);
+    }
+}
+
+void ProgramEndName::Arm(const std::string& name, void (*hook)()) {
+    armed.store(false);
+    if (name.size() >= sizeof text) return;
+    std::memcpy(text, name.c_str(), name.size() + 1);
+    armed.store(true);
+    if (!hooked) {
+        hooked = true;
+        AtProgramEnd(hook);
     }
 }
 

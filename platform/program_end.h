@@ -11,6 +11,9 @@
 // limit fails instead of killing the program.
 #pragma once
 
+#include <atomic>
+#include <string>
+
 constexpr int kHardStopSeconds = 10;
 
 // Registers a hook (the serial driver's shutdown, the terminal view's restore, ...).
@@ -30,3 +33,19 @@ void ProgramEndSetHardStopSeconds(int seconds);
 int ProgramEndRequestSignal();
 // "SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", else "signal".
 const char* ProgramEndSignalName(int signal);
+
+// A name for a program-end hook that may run in a signal handler (a file or directory to
+// remove): the hook takes it with Take, which reads only this record.
+struct ProgramEndName {
+    char text[4096] = {};
+    std::atomic<bool> armed{false};
+    bool hooked = false;
+
+    // Keeps the name (replacing the one kept) and registers the hook the first time; a name
+    // too long for the record is not kept.
+    void Arm(const std::string& name, void (*hook)());
+    // Forgets the name.
+    void Disarm() { armed.store(false); }
+    // The name, once: null when none is kept or it was taken already.
+    const char* Take() { return armed.exchange(false) ? text : nullptr; }
+};

@@ -1,7 +1,10 @@
 // Child programs. The door's SIGINT and SIGQUIT are ignored while a child runs (as system()
 // does), so that Ctrl-C at the local terminal reaches only the child. The child gets a copy of
 // the environment with PATH = working directory : dos/ : PATH, and no descriptor above 2; a
-// command gets an inherited caller's line as its standard input and output.
+// command gets an inherited caller's line as its standard input and output. The dos/ folder is
+// the first that exists of: the installed one (a path relative to the binary's folder, fixed
+// when the build was configured, so that a relocated installation still finds it), dos/ beside
+// the binary, and dos/ of the source tree the binary was built from.
 #include "platform/run_command.h"
 
 #include <limits.h>
@@ -13,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/serial_inherited.h"
@@ -22,6 +26,9 @@ extern char** environ;
 
 #ifndef TOLVANES_DOS_DIR
 #define TOLVANES_DOS_DIR ""
+#endif
+#ifndef TOLVANES_INSTALLED_DOS_DIR
+#define TOLVANES_INSTALLED_DOS_DIR ""
 #endif
 
 namespace {
@@ -128,11 +135,21 @@ int RunChild(const std::vector<std::string>& args, bool onTerminal) {
 
 }  // namespace
 
-std::string DosFolder() {
-    std::string beside = ProgramFolder() + "/dos";
-    if (IsDirectory(beside)) return beside;
+std::vector<std::string> DosSearchFolders() {
+    std::vector<std::string> folders;
+    std::string program = ProgramFolder();
+    std::string installed = TOLVANES_INSTALLED_DOS_DIR;
+    if (!program.empty() && !installed.empty())
+        folders.push_back(std::filesystem::path(program + "/" + installed).lexically_normal());
+    if (!program.empty()) folders.push_back(program + "/dos");
     std::string source = TOLVANES_DOS_DIR;
-    if (IsDirectory(source)) return source;
+    if (!source.empty()) folders.push_back(source);
+    return folders;
+}
+
+std::string DosFolder() {
+    for (const std::string& folder : DosSearchFolders())
+        if (IsDirectory(folder)) return folder;
     return "";
 }
 

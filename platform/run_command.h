@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Runs `/bin/sh -c command` and waits for it; the exit status, or -1 when it could not start.
 // When the caller's line is a descriptor the board handed over, it is the command's standard
@@ -12,5 +13,8 @@
 int RunCommand(std::string_view command);
 // Runs $SHELL (else /bin/sh) interactively and waits until it ends; as RunCommand.
 int RunInteractiveShell();
-// The dos/ folder put on the child's PATH ("" when none is found).
+// The folders searched for the door's commands, in order: the installed one, dos/ beside the
+// binary, dos/ of the source tree.
+std::vector<std::string> DosSearchFolders();
+// The first of them that exists, put on the child's PATH ("" when none is found).
 std::string DosFolder();

@@ -6,6 +6,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     tmux python3 python3-pytest python3-pexpect python3-pyte
     lrzsz zip unzip faketime socat libtelnet-dev hyperfine strace
+    mandoc man-db lintian dpkg-dev util-linux
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -50,16 +50,15 @@ bool IsOwnMarker(std::string_view content) {
     return SkipText(content, at, MarkerHead()) && SkipDigits(content, at) &&
            SkipText(content, at, ", process ") && SkipDigits(content, at) &&
            SkipText(content, at, ", since ") && (at += kSinceLength) <= content.size() &&
-           content.substr(at) == ")\r\n" &&
-           content.find_first_of("\r\n") == content.size() - 2;
+           content.substr(at) == ")\r\n" && content.find_first_of("\r\n") == content.size() - 2;
 }
 
 // Shows that a stale marker was replaced, and by what it said, on the local screen (and on
 // standard error when no one watches it).
 void ReportTakeOver(const std::string& stale) {
-    const std::string line = "Took over a stale " + door.inUseFileName +
-                             " (its node had ended without closing): " +
-                             stale.substr(0, stale.find('\r'));
+    const std::string line =
+        "Took over a stale " + door.inUseFileName +
+        " (its node had ended without closing): " + stale.substr(0, stale.find('\r'));
     SetLocalColour(14, 0);
     PrintLocal(line, 1);
     ViewFatalLine(line);

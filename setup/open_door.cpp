@@ -138,6 +138,8 @@ CommandItems ParseCommandItems(std::string& items) {
         if (!CutItem(items, kind, false).empty()) found.kind = kind;
     found.network = !CutItem(items, "NETWORK", false).empty();
     found.rawSocket = !CutItem(items, "RAWSOCKET", false).empty();
+    found.multiNode = !CutItem(items, "MULTINODE", false).empty();
+    found.utf8 = !CutItem(items, "UTF8", false).empty();
     return found;
 }
 
@@ -232,6 +234,8 @@ void OpenDoor() {
     if (items.rawSocket) ComUseTelnet(false);
     door.lockedBaud = items.lockedBaud;
     if (!items.kind.empty()) door.dropFileKind = items.kind;
+    door.multiNode = items.multiNode ? 1 : 0;
+    if (items.utf8) door.callerUtf8 = 1;
 
     // 11. File sharing is always there; conflicts get five further tries until close-down.
     door.fileSharing = 1;

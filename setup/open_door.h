@@ -27,6 +27,8 @@ struct CommandItems {
     std::string kind;        // the last kind item: LOCAL ... WILDCAT, then DOOR32
     bool network = false;
     bool rawSocket = false;  // "RAWSOCKET": the board does telnet itself
+    bool multiNode = false;  // "MULTINODE": every node may be inside at once
+    bool utf8 = false;       // "UTF8": the caller's terminal speaks UTF-8
 };
 CommandItems ParseCommandItems(std::string& items);
 // The drop-file kind that line 1 of the configuration file names (PCB14 by default).

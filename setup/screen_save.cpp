@@ -1,15 +1,19 @@
 // The screen-save file WP40.BSV: page 0 of the video memory (80 x 25 cells, 4,000 bytes)
 // behind a 7-byte header, written before anything runs outside the door and read back after.
+// Under MULTINODE it lies in the node directory, so that nodes running programs at once never
+// restore each other's screens.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/video_memory.h"
 #include "setup/console.h"
+#include "setup/node_directory.h"
 #include "state/door_state.h"
 
 namespace {
@@ -35,7 +39,7 @@ bool SaveLocalScreen() {
     PutWord(header, 1, door.videoSegment);
     PutWord(header, 3, 0);
     PutWord(header, 5, kScreenBytes);
-    std::ofstream out(kScreenSaveFile, std::ios::binary | std::ios::trunc);
+    std::ofstream out(NodeFile(kScreenSaveFile), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(header.data()), header.size());
     out.write(reinterpret_cast<const char*>(VideoMemory()), kScreenBytes);
     out.close();
@@ -43,13 +47,14 @@ bool SaveLocalScreen() {
 }
 
 bool RestoreLocalScreen() {
+    const std::string name = NodeFile(kScreenSaveFile);
     std::vector<uint8_t> bytes;
     {
-        std::ifstream in(kScreenSaveFile, std::ios::binary);
+        std::ifstream in(name, std::ios::binary);
         if (!in) return false;
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::remove(kScreenSaveFile);
+    std::remove(name.c_str());
     // A file that is not ours, or cut short, leaves the screen as it is.
     if (bytes.size() < kHeaderBytes || bytes[0] != kMarker) return false;
     int offset = GetWord(bytes, 3);

@@ -88,6 +88,8 @@ struct DoorState {
     std::string programVersion;
     std::string inUseFileName;
     Number inUseFileMade = 0;
+    int multiNode = 0;          // 1: no in-use marker; every node may be inside at once
+    std::string nodeDirectory;  // this visit's work directory under MULTINODE, else ""
     uint16_t videoSegment = 0;
     int16_t currentWindow = 0;
 
@@ -110,6 +112,7 @@ struct DoorState {
     std::string commandArgument;
     std::string commandResult;
     int clearStyle = 0;
+    int callerUtf8 = 0;   // 1: the caller's line carries UTF-8 (the UTF8 item), else CP437
     std::string codeKey;  // the key string of the CODE command
 };
 

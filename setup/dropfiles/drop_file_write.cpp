@@ -32,8 +32,8 @@ bool HasWriteBack(const std::string& kind) {
 // Tells the sysop that the drop file was not written back, and why: one line in light red on
 // the local screen, and on standard error when no one watches it.
 void ReportWriteBackFailure(const std::string& reason) {
-    const std::string line = "Drop file ( " + door.dropFilePath + " ) not written back: " + reason +
-                             "!";
+    const std::string line =
+        "Drop file ( " + door.dropFilePath + " ) not written back: " + reason + "!";
     SetLocalColour(12, 0);
     PrintLocal(line, 1);
     ViewFatalLine(line);

@@ -170,6 +170,7 @@ class Door:
         for name, content in (files or {}).items():
             self.put(name, content)
         self.started = False
+        self.bin = BIN
 
     def put(self, name, content):
         """Puts a file into the door directory: a list of lines (CR LF) or raw bytes."""
@@ -187,13 +188,16 @@ class Door:
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
                               check=check, capture_output=True, text=True)
 
-    def start(self, args="DOOR.CFG LOCAL", user=None):
-        """Starts the door in the pane; its exit code lands in the file rc."""
-        door = shlex.quote(os.path.abspath(BIN)) + " " + args
+    def start(self, args="DOOR.CFG LOCAL", user=None, wrap=None):
+        """Starts the door in the pane; its exit code lands in the file rc. wrap: a command
+        prefix that runs the door."""
+        door = shlex.quote(os.path.abspath(self.bin)) + " " + args
         if self.speed and self.speed != 1:
             door = _faketime(self.speed) + " " + door
         if user is not None:
             door = "setpriv --reuid=%d --regid=%d --clear-groups %s" % (user, user, door)
+        if wrap:
+            door = wrap + " " + door
         script = "cd %s && %s 2>stderr; echo $? > rc; sleep 3600" % (shlex.quote(self.dir), door)
         env = "env TERM=xterm"
         # faketime's library comes first in the list; a sanitizer build must accept that.

@@ -2,10 +2,12 @@
 line (the door opens the slave, named through TOLVANES_COM<n>), and a pyte terminal emulator
 reads what the door sends, as the caller's terminal would show it.
 
-A reader thread keeps draining the master, so the door never stalls on a full line. A form
-feed clears the caller's screen (pyte does not do that by itself).
+A reader thread keeps draining the master, so the door never stalls on a full line. The caller's
+terminal speaks CP437, where a form feed clears the screen (pyte does not do that by itself), or
+UTF-8, where it is a line feed as in most UTF-8 terminals.
 """
 
+import codecs
 import os
 import select
 import threading
@@ -21,7 +23,9 @@ _PC_COLOUR = {"black": 0, "blue": 1, "green": 2, "cyan": 3, "red": 4, "magenta":
 class Caller:
     """A caller on the master side of a pseudo-terminal pair."""
 
-    def __init__(self):
+    def __init__(self, encoding="cp437"):
+        self.encoding = encoding
+        self.decoder = codecs.getincrementaldecoder(encoding)(errors="replace")
         self.master, self.slave = os.openpty()
         self.device = os.ttyname(self.slave)
         self.screen = pyte.Screen(80, 25)
@@ -45,9 +49,12 @@ class Caller:
                 return
             with self.lock:
                 self.received += data
-                self._feed(data.decode("cp437"))
+                self._feed(self.decoder.decode(data))
 
     def _feed(self, text):
+        if self.encoding != "cp437":
+            self.stream.feed(text)
+            return
         parts = text.split("\x0c")
         for i, part in enumerate(parts):
             if i > 0:
@@ -56,7 +63,11 @@ class Caller:
 
     def send(self, text):
         """Types text on the caller's keyboard."""
-        os.write(self.master, text.encode("cp437"))
+        self.send_bytes(text.encode(self.encoding))
+
+    def send_bytes(self, data):
+        """Puts raw bytes on the line, as the caller's terminal sends them."""
+        os.write(self.master, data)
 
     def line(self, text):
         self.send(text + "\r")

@@ -31,21 +31,26 @@ PROTOCOL_LINES = [
     "Select Protocol==>",
 ]
 
-# key, start message, receiver on the caller's side
+# command-line items of the door, key, start message, receiver on the caller's side
 RUNS = [
-    ("Z", "Start Your Zmodem Download Now (Ctrl-X) Aborts...", ["rz"]),
-    ("x", "Start Your Xmodem CRC Download Now (Ctrl-X) Aborts...", ["rx", "-c", "TOLVANES.ZIP"]),
+    ("", "Z", "Start Your Zmodem Download Now (Ctrl-X) Aborts...", ["rz"]),
+    ("", "x", "Start Your Xmodem CRC Download Now (Ctrl-X) Aborts...",
+     ["rx", "-c", "TOLVANES.ZIP"]),
+    # A UTF-8 line: the door's texts are translated, the transfer is not.
+    (" UTF8", "Z", "Start Your Zmodem Download Now (Ctrl-X) Aborts...", ["rz"]),
 ]
 
 
 @pytest.fixture
-def visit():
-    v = Visit(speed=1)
+def visit(request):
+    items = getattr(request, "param", "")
+    v = Visit(speed=1, items=items, encoding="utf-8" if "UTF8" in items else "cp437")
     yield v
     v.close()
 
 
-@pytest.mark.parametrize("key,start_message,receiver", RUNS, ids=["zmodem", "xmodem"])
+@pytest.mark.parametrize("visit,key,start_message,receiver", RUNS, indirect=["visit"],
+                         ids=["zmodem", "xmodem", "zmodem-utf8"])
 def test_caller_downloads_the_database(visit, key, start_message, receiver):
     v = visit
     v.door.put("TOLVANES.DAT", DATABASE)

@@ -5,6 +5,7 @@ takes the line."""
 
 import os
 import threading
+import time
 
 from doorlib import Door, MENU_PROMPT, PRESS_ANY_KEY
 from dropfile_samples import door_sys, pcboard14
@@ -12,28 +13,35 @@ from remote_caller import Caller
 
 
 class Visit:
-    def __init__(self, drop="DOOR.SYS", speed=10, env=None):
-        self.caller = Caller()
+    def __init__(self, drop="DOOR.SYS", speed=10, env=None, items="", encoding="cp437",
+                 graphics="GR"):
+        self.caller = Caller(encoding)
+        self.items = items
         self.door = Door(config=None, speed=speed, files={"WELCOME": ["Welcome!"]})
         self.drop = drop
-        self.door.put(drop, door_sys() if drop == "DOOR.SYS" else pcboard14())
+        self.door.put(drop, door_sys(graphics=graphics) if drop == "DOOR.SYS" else pcboard14())
         self.original = open(self.door.path(drop), "rb").read()
         self.door.put("DOOR.CFG", [self.door.path(drop), "The Test Board", "Sam", "Sysop",
                                    "1", "0"])
         self.env = env or {}
 
-    def start(self):
+    def start(self, wrap=None, to_menu=True):
+        """Starts the door (wrap: see Door.start); with to_menu, passes the welcome to the main
+        menu."""
         os.environ["TOLVANES_COM1"] = self.caller.device
         saved = {k: os.environ.get(k) for k in self.env}
         os.environ.update(self.env)
         try:
-            self.door.start("DOOR.CFG")  # the tmux server takes this environment
+            # The tmux server takes this environment.
+            self.door.start("DOOR.CFG" + self.items, wrap=wrap)
         finally:
             for k, v in saved.items():
                 if v is None:
                     os.environ.pop(k, None)
                 else:
                     os.environ[k] = v
+        if not to_menu:
+            return
         self.caller.wait_for(PRESS_ANY_KEY)
         self.caller.send(" ")
         self.caller.wait_for(MENU_PROMPT)
@@ -45,7 +53,16 @@ class Visit:
 
     def since(self, mark):
         with self.caller.lock:
-            return bytes(self.caller.received[mark:]).decode("cp437")
+            return bytes(self.caller.received[mark:]).decode(self.caller.encoding, "replace")
+
+    def wait_index(self, text, start, timeout=15):
+        """Waits until text has come at or after position start of what the caller received
+        (as decoded); gives its position."""
+        deadline = time.monotonic() + timeout
+        while (at := self.since(0).find(text, start)) < 0:
+            assert time.monotonic() < deadline, "no %r after:\n%r" % (text, self.since(0)[start:])
+            time.sleep(0.05)
+        return at
 
     def pause_caller(self):
         """Stops reading the caller's line, so that another program can use it."""

@@ -1,6 +1,7 @@
 // The transmit-queue wait on a line that takes nothing: the keyboard time-out and the caller's
 // time limit end the visit, and a carrier lost while CTS holds the queue full ends it at once.
 #include "engine/caller_line.h"
+
 #include "engine/output.h"
 #include "engine_fixture.h"
 #include "platform/serial_device.h"
@@ -50,7 +51,7 @@ TEST_F(CallerLineTest, GoodByeGivesUpOnAStalledLine) {
             ConnectCaller();
             AtProgramEnd(ShowClockAtExit);
             LimitCallerOutputWait(3);
-            QueueForCaller(kLongText);  // fills the line, waits its three seconds, is cut off
+            QueueForCaller(kLongText);      // fills the line, waits its three seconds, is cut off
             DoorPrint("Click!", 0, 1, 12);  // dropped at once
             fprintf(stderr, "after=%s\n", ClockTimeText().c_str());
             exit(0);

@@ -1,5 +1,5 @@
 // Display files: the graphics variant, More prompts every 24 lines, stop keys from either side,
-// the missing-file message and an empty file.
+// the missing-file message, an empty file and a snapshot's length.
 #include "engine/display_file.h"
 
 #include <stdlib.h>
@@ -153,6 +153,27 @@ TEST_F(DisplayFileTest, EmptyFileStillEndsWithThePressAnyKeyPrompt) {
     EXPECT_EQ(CallerReceives(), prompt + "k" + erase);
     EXPECT_EQ(ScreenRow(1), "");
     EXPECT_FALSE(KeyboardHasKey());
+}
+
+// A snapshot shows the file's first bytes only: what was appended after it is not shown.
+TEST_F(DisplayFileTest, SnapshotShowsOnlyItsLength) {
+    const std::string name = Write("ADS", "one\r\ntwo\r\nthree\r\n");
+    const struct {
+        uintmax_t length;
+        const char* shown;
+    } cases[] = {
+        {0, ""},
+        {5, "one\r\n"},
+        {10, "one\r\ntwo\r\n"},
+        {12, "one\r\ntwo\r\nth\r\n"},  // never happens at a record's end, but stays inside
+        {1000, "one\r\ntwo\r\nthree\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        ConnectCaller(0);
+        ShowFileBytes(name, c.length, 1, 0);
+        EXPECT_EQ(CallerReceives(), c.shown);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "device/serial.h"
 #include "device/window.h"
+#include "engine/caller_line.h"
 #include "platform/clock.h"
 #include "platform/local_keyboard.h"
 #include "platform/program_end.h"
@@ -76,6 +77,7 @@ protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         ResetDoorState();
+        ResetRemoteKeys();
         WinReset();
         for (int i = 0; i < kVideoBytes; ++i) VideoMemory()[i] = 0;
         int error = 0;

@@ -2,6 +2,7 @@
 // the keyboard time-out.
 #include "engine/input.h"
 
+#include "engine/caller_line.h"
 #include "engine/output.h"
 #include "engine_fixture.h"
 
@@ -37,6 +38,14 @@ TEST_F(InputTest, ScriptedKeySequences) {
         {"echo mask", "", 0, 1, "*", 0, "abc\r", "abc", "***\r\n"},
         {"suppressed new line", "", 0, 1, "", 1, "ok\r", "ok", "ok"},
         {"empty line", "", 0, 1, "", 0, "\r", "", "\r\n"},
+        {"DEL erases like back-space", "", 0, 1, "", 0, "abc\177d\r", "abd", "abc\b \bd\r\n"},
+        {"DEL on an empty line sends nothing", "", 2, 1, "", 0, "\177abc\177d\r", "ad",
+         "ab\b \bd\r\n"},
+        {"escape sequences are no text, even unfiltered", "", 0, 0, "", 0,
+         "a\x1b[D\x1b[1;5C\x1bOP\x1b[2~b\r", "ab", "ab\r\n"},
+        {"no part of a sequence is a hot key", "DdHhPp", kHotKey, 1, "", 0,
+         "\x1b[D\x1bOH\x1b[1;5D\x1bOP\x1b[1;2Pd", "d", "d\r\n"},
+        {"a sequence ended by Enter", "", 0, 1, "", 0, "x\x1b[1\r", "x", "x\r\n"},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,6 +60,85 @@ TEST_F(InputTest, ScriptedKeySequences) {
         EXPECT_EQ(door.inputText, c.answer);
         EXPECT_EQ(CallerReceives(), kInputStart + c.echoed);
         EXPECT_EQ(door.suppressInputNewline, 0);
+        TearDown();
+    }
+}
+
+// The caller's bytes come in two reads: what the first leaves held waits for the second, or
+// for the pause.
+TEST_F(InputTest, CallerKeysAcrossReadsAndThePause) {
+    ConnectCaller();
+    CallerTypes("a\x1b[");
+    EXPECT_EQ(ReadRemoteKey(), "a");
+    EXPECT_EQ(ReadRemoteKey(), "");
+    ClockAdvance(0.1);
+    CallerTypes("1;5Db");
+    EXPECT_EQ(ReadRemoteKey(), "b");  // the sequence split over two reads gave no key
+
+    CallerTypes("\x1b");
+    EXPECT_EQ(ReadRemoteKey(), "");
+    EXPECT_EQ(RemoteKeyDueMs(), 250);
+    ClockAdvance(0.25);
+    EXPECT_EQ(RemoteKeysWaiting(), 1);
+    EXPECT_EQ(ReadRemoteKey(), "\x1b");  // alone for the pause: the ESC key
+    EXPECT_EQ(RemoteKeyDueMs(), -1);
+
+    CallerTypes("\x1b[1");
+    EXPECT_EQ(ReadRemoteKey(), "");
+    ClockAdvance(0.25);
+    CallerTypes("D");
+    EXPECT_EQ(ReadRemoteKey(), "D");  // after the pause the unfinished sequence is gone
+}
+
+// The decoder reads on only when its keys are used up: typed-ahead keys wait in the queue.
+TEST_F(InputTest, TypedAheadKeysWaitInTheReceiveQueue) {
+    ConnectCaller();
+    CallerTypes(std::string(kComReadMax + 100, 'x') + "y");
+    EXPECT_EQ(ReadRemoteKey(), "x");
+    int waiting = 0, error = 0;
+    ComInputCount(1, waiting, error);
+    EXPECT_EQ(waiting, 101);
+    std::string rest;
+    while (rest.size() < kComReadMax + 100) rest += ReadRemoteKey();
+    EXPECT_EQ(rest, std::string(kComReadMax + 99, 'x') + "y");
+}
+
+// DoorInput sleeps no longer than the pause while an ESC is held, then takes it as the ESC key.
+TEST_F(InputTest, LoneEscapeIsTheEscapeKey) {
+    ConnectCaller();
+    door.filterControlKeys = 0;
+    CallerTypes("\x1b");
+    DoorInput("", 0, kHotKey, 14);
+    EXPECT_EQ(door.inputText, "\x1b");
+    EXPECT_EQ(ClockTimeText(), "10:00:00");
+}
+
+TEST_F(InputTest, Utf8CallerTypesCp437Text) {
+    struct Case {
+        int utf8;
+        int maxLength;
+        std::string typed;
+        std::string answer;
+        std::string echoed;
+    };
+    const Case cases[] = {
+        {1, 0, "Caf\xc3\xa9 20 \xe2\x82\xac\r", "Caf\x82 20 ", "Caf\xc3\xa9 20 \r\n"},
+        {1, 0, "\xe2\x95\x94\xe2\x99\xaax\r", "\xc9x", "\xe2\x95\x94x\r\n"},
+        // the limit counts characters
+        {1, 4, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\r", "\x82\x82\x82\x82",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\r\n"},
+        {0, 0, "Caf\xc3\xa9\r", "Caf", "Caf\r\n"},  // CP437 line: high bytes filtered as ever
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetUp();
+        ConnectCaller();
+        door.callerUtf8 = c.utf8;
+        door.filterControlKeys = 1;
+        CallerTypes(c.typed);
+        DoorInput("", 0, c.maxLength, 14);
+        EXPECT_EQ(door.inputText, c.answer);
+        EXPECT_EQ(CallerReceives(), kInputStart + c.echoed);
         TearDown();
     }
 }

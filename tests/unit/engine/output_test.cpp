@@ -123,6 +123,24 @@ TEST_F(OutputTest, ClearScreenSendsOneFormFeed) {
     EXPECT_EQ(door.currentWindow, 1);
 }
 
+TEST_F(OutputTest, Utf8LineGetsGlyphsAndAnAnsiClear) {
+    for (int graphics : {1, 0}) {
+        SCOPED_TRACE(graphics);
+        SetUp();
+        ConnectCaller(graphics);
+        door.callerUtf8 = 1;
+        DoorPrint("\xc9\xcd@X0ECaf\x82\x01", 1, 1, 10);
+        const std::string colours = graphics == 1 ? kEsc + "[1;32;40m" : "";
+        const std::string yellow = graphics == 1 ? kEsc + "[1;33;40m" : "";
+        EXPECT_EQ(CallerReceives(),
+                  colours + "\xe2\x95\x94\xe2\x95\x90" + yellow + "Caf\xc3\xa9\xe2\x98\xba\a\r\n");
+        EXPECT_EQ(ScreenRow(1), "\xc9\315Caf\x82\x01");  // the local screen keeps CP437
+        ClearScreen();
+        EXPECT_EQ(CallerReceives(), yellow + kEsc + "[H" + kEsc + "[2J");
+        EXPECT_EQ(ScreenRow(1), "");
+    }
+}
+
 TEST_F(OutputTest, EraseLineBacksOverTheLineOnBothScreens) {
     ConnectCaller();
     WriteCoded("abc");

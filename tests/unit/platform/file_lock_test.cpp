@@ -1,4 +1,5 @@
-// Locked appends in one piece, cut back on a short write.
+// Locked appends in one piece, cut back on a short write; snapshots under the shared lock;
+// cutting a copy back.
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
@@ -50,7 +51,8 @@ TEST_F(FileLockTest, AppendIntoMissingDirectoryReportsOpenFailure) {
     EXPECT_EQ(FileAppendLocked(dir + "/no/such/TOLVANES.DAT", "x"), kAppendOpenFailed);
 }
 
-// A child holds the lock while the parent tries: the retries run out and nothing is written.
+// A child holds the lock while the parent tries: the retries run out and nothing is written;
+// a snapshot's shared lock runs out the same way.
 TEST_F(FileLockTest, LockHeldElsewhereFailsAfterRetriesAndWritesNothing) {
     ASSERT_EQ(FileAppendLocked(path, "old\r\n"), kAppendDone);
     int ready[2], release[2];
@@ -73,6 +75,9 @@ TEST_F(FileLockTest, LockHeldElsewhereFailsAfterRetriesAndWritesNothing) {
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     FileSetShareRetries(1);
     EXPECT_EQ(FileAppendLocked(path, "new\r\n"), kAppendLockFailed);
+    uintmax_t length = 7;
+    EXPECT_EQ(FileSnapshotLength(path, length), kSnapshotLockFailed);
+    EXPECT_EQ(length, 7u);
     ASSERT_EQ(write(release[1], "g", 1), 1);
     int status = 0;
     waitpid(child, &status, 0);
@@ -146,6 +151,70 @@ TEST_F(FileLockTest, ConcurrentAppendsNeverInterleave) {
         ++counts[p];
     }
     for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(counts[p], kRecords) << "process " << p;
+}
+
+// A snapshot taken while a writer is in the middle of a record waits for it: the length never
+// ends inside the record. Another reader's snapshot does not hold it up.
+TEST_F(FileLockTest, SnapshotNeverEndsInsideARecordBeingWritten) {
+    ASSERT_EQ(FileAppendLocked(path, "old\r\n"), kAppendDone);
+    for (short childLock : {F_WRLCK, F_RDLCK}) {
+        SCOPED_TRACE(childLock == F_WRLCK ? "writer" : "reader");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int fd = open(path.c_str(), O_RDWR | O_APPEND);
+            struct flock lock = {};
+            lock.l_type = childLock;
+            lock.l_whence = SEEK_SET;
+            if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
+            if (childLock == F_WRLCK && write(fd, "half", 4) != 4) _exit(1);
+            if (write(ready[1], "r", 1) != 1) _exit(1);
+            usleep(100 * 1000);
+            if (childLock == F_WRLCK && write(fd, " rec\r\n", 6) != 6) _exit(1);
+            _exit(0);  // the lock goes with the process
+        }
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        // A writer is waited for (ten seconds: a slow machine still gets the lock); another
+        // reader is no conflict at all, not even for one try.
+        FileSetShareRetries(childLock == F_WRLCK ? 50 : 0);
+        uintmax_t length = 0;
+        EXPECT_EQ(FileSnapshotLength(path, length), kSnapshotDone);
+        EXPECT_EQ(length, Contents().size()) << Contents();
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        close(ready[0]);
+        close(ready[1]);
+    }
+    EXPECT_EQ(Contents(), "old\r\nhalf rec\r\n");
+}
+
+TEST_F(FileLockTest, SnapshotOfMissingFileReportsOpenFailure) {
+    uintmax_t length = 7;
+    EXPECT_EQ(FileSnapshotLength(dir + "/NOSUCH.DAT", length), kSnapshotOpenFailed);
+}
+
+TEST_F(FileLockTest, CutToShortensOnlyALongerFile) {
+    const struct {
+        const char* content;
+        uintmax_t length;
+        bool result;
+        const char* after;
+    } cases[] = {
+        {"whole\r\nhalf", 7, true, "whole\r\n"},
+        {"whole\r\n", 7, true, "whole\r\n"},
+        {"who", 7, true, "who"},  // a copy that came out short is left as it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        EXPECT_EQ(FileCutTo(path, c.length), c.result);
+        EXPECT_EQ(Contents(), c.after);
+    }
+    EXPECT_FALSE(FileCutTo(dir + "/NOSUCH.TXT", 0));
 }
 
 }  // namespace

@@ -72,6 +72,25 @@ TEST_F(ConsoleTest, ScreenSaveFileRoundTripsTheScreen) {
     EXPECT_FALSE(fs::exists(kScreenSaveFile));
 }
 
+// Under MULTINODE the screen-save file lies in the node directory: another node's file in the
+// door directory is neither overwritten nor read back as this node's screen.
+TEST_F(ConsoleTest, NodeDirectoryKeepsEachNodesScreenSaveFile) {
+    const std::string screen = Screen();
+    const std::string other =
+        std::string("\xFD\x00\xB8\x00\x00\xA0\x0F", 7) + std::string(4000, 'o');
+    WriteFile(kScreenSaveFile, other);
+    fs::create_directory("NODE2.abcdef");
+    door.nodeDirectory = "NODE2.abcdef";
+    ASSERT_TRUE(SaveLocalScreen());
+    EXPECT_EQ(ReadFile("NODE2.abcdef/WP40.BSV").substr(7), screen);
+    EXPECT_EQ(ReadFile(kScreenSaveFile), other);
+    for (int i = 0; i < 4000; ++i) VideoMemory()[i] = 0;
+    EXPECT_TRUE(RestoreLocalScreen());
+    EXPECT_EQ(Screen(), screen);
+    EXPECT_FALSE(fs::exists("NODE2.abcdef/WP40.BSV"));
+    EXPECT_EQ(ReadFile(kScreenSaveFile), other);
+}
+
 TEST_F(ConsoleTest, DamagedScreenSaveFileLeavesTheScreenAndIsRemoved) {
     const std::string screen = Screen();
     const std::string files[] = {

@@ -1,0 +1,111 @@
+"""The door as a sysop installs it: cmake --install into a staging folder (DESTDIR), then a
+remote caller's download from a door directory elsewhere, with the source and build trees out
+of the door's reach (a mount namespace lays an empty file system over them): the installed
+COPY, PKZIP and protocol script make and send the archive, and the caller's rz receives it."""
+
+import gzip
+import os
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+import zipfile
+
+import pytest
+
+from doorlib import BIN, MENU_PROMPT, SOURCE
+from receiver import receive
+from visit import Visit
+
+BUILD = os.path.dirname(os.path.abspath(BIN))
+SOURCE_DIR = os.path.realpath(SOURCE)
+COMMANDS = ["COPY", "PKZIP", "SDSZM.BAT", "SX1K.BAT", "SXCRC.BAT", "SYDSZ.BAT", "SYG.BAT",
+            "SZDSZ.BAT"]
+DATABASE = [""] + ["=" * 70, "DATE: 12-20-2026 TIME: 10:00:00 FROM: JOHN SMITH", "=" * 70,
+                   "FOR SALE: RED BICYCLE, HARDLY USED", "=" * 70] * 40
+
+
+@pytest.fixture(scope="module")
+def stage():
+    """The installation under DESTDIR with prefix /usr; yields DESTDIR/usr."""
+    root = tempfile.mkdtemp(prefix="tv_stage_")
+    r = subprocess.run(["cmake", "--install", BUILD, "--prefix", "/usr"],
+                       env=dict(os.environ, DESTDIR=root), capture_output=True, text=True)
+    assert r.returncode == 0, r.stdout + r.stderr
+    yield os.path.join(root, "usr")
+    shutil.rmtree(root, ignore_errors=True)
+
+
+def hiding_wrapper():
+    """A command prefix that runs the door in a mount namespace where the source and build
+    trees are empty; it refuses to run the door when they can still be seen."""
+    hidden = [SOURCE_DIR]
+    if not os.path.realpath(BUILD).startswith(SOURCE_DIR + os.sep):
+        hidden.append(os.path.realpath(BUILD))
+    unshare = ["unshare", "-m"] if os.getuid() == 0 else ["unshare", "-r", "-m"]
+    if subprocess.run(unshare + ["true"], capture_output=True).returncode != 0:
+        pytest.skip("no mount namespace here (unshare -m) to hide the source tree in")
+    mounts = " && ".join("mount -t tmpfs tmpfs %s" % shlex.quote(d) for d in hidden)
+    check = "test ! -e %s || exit 99" % shlex.quote(os.path.join(SOURCE_DIR, "dos", "PKZIP"))
+    script = '%s && %s && exec "$@"' % (mounts, check)
+    return " ".join(shlex.quote(a) for a in unshare + ["sh", "-c", script, "hide"])
+
+
+def test_install_layout(stage):
+    for program in ("tolvanes", "kestrun"):
+        assert os.access(os.path.join(stage, "bin", program), os.X_OK), program
+    assert not os.path.exists(os.path.join(stage, "bin", "dos"))
+    for name in COMMANDS:
+        path = os.path.join(stage, "libexec", "tolvanes", name)
+        assert os.access(path, os.X_OK), name
+        assert open(path, "rb").read() == open(os.path.join(SOURCE, "dos", name), "rb").read()
+    for name in ("WELCOME", "WELCOMEG", "NEWSLTR"):
+        assert os.path.isfile(os.path.join(stage, "share", "tolvanes", name)), name
+    docs = os.path.join(stage, "share", "doc", "tolvanes")
+    for name in ("README.md", "SYSOP.md", "KESTRUN.md", "copyright", "changelog.gz"):
+        assert os.path.isfile(os.path.join(docs, name)), name
+    # --version names the folders in the order they are searched, the installed one in use.
+    r = subprocess.run([os.path.join(stage, "bin", "tolvanes"), "--version"], capture_output=True,
+                       text=True, cwd="/")
+    folders = [line.strip() for line in r.stdout.splitlines() if line.startswith("  /")]
+    assert folders[:2] == [os.path.join(stage, "libexec", "tolvanes") + "  (in use)",
+                           os.path.join(stage, "bin", "dos")], r.stdout
+    for page in sorted(os.listdir(os.path.join(SOURCE, "man"))):
+        with gzip.open(os.path.join(stage, "share", "man", "man1", page + ".gz")) as f:
+            assert f.read() == open(os.path.join(SOURCE, "man", page), "rb").read(), page
+
+
+def test_installed_door_downloads_with_the_installed_commands(stage):
+    v = Visit(speed=1)
+    try:
+        v.door.bin = os.path.join(stage, "bin", "tolvanes")
+        v.door.put("TOLVANES.DAT", DATABASE)
+        v.start(wrap=hiding_wrapper())
+        v.caller.send("D")
+        v.caller.wait_for("Select Protocol==>", timeout=20)
+        v.caller.send("Z")
+        v.caller.wait_for("Start Your Zmodem Download Now (Ctrl-X) Aborts...")
+        v.pause_caller()
+        caller_dir = tempfile.mkdtemp(prefix="tv_caller_")
+        rc, errors = receive(v.caller.master, ["rz"], caller_dir)
+        mark = v.mark()
+        v.resume_caller()
+
+        # PKZIP's report of what it added, and the archive made by it and sent by SZDSZ.BAT.
+        assert b"TOLVANES.TXT" in open(v.door.path("TOLVANES.TMP"), "rb").read()
+        got = [n for n in os.listdir(caller_dir) if n.upper() == "TOLVANES.ZIP"]
+        assert got, errors.decode("latin-1")
+        with zipfile.ZipFile(os.path.join(caller_dir, got[0])) as z:
+            assert z.read("TOLVANES.TXT") == open(v.door.path("TOLVANES.DAT"), "rb").read()
+        shutil.rmtree(caller_dir, ignore_errors=True)
+
+        deadline = time.monotonic() + 20
+        while MENU_PROMPT not in v.since(mark):
+            assert time.monotonic() < deadline, "no main menu after the transfer"
+            time.sleep(0.05)
+        v.caller.send("Q")
+        v.caller.wait_for("Closing Door")
+        assert v.door.wait_exit() == 0
+    finally:
+        v.close()

@@ -1,0 +1,77 @@
+"""The manual pages: mandoc's linter finds nothing in them, and tolvanes(1) names every
+command-line item and variable that the sysop's guide and the door's --help list."""
+
+import os
+import re
+import subprocess
+
+import pytest
+
+from doorlib import BIN, SOURCE
+
+MAN = os.path.join(SOURCE, "man")
+PAGES = sorted(p for p in os.listdir(MAN) if p.endswith(".1"))
+
+
+@pytest.mark.parametrize("page", PAGES)
+def test_page_passes_the_linter(page):
+    r = subprocess.run(["mandoc", "-Tlint", os.path.join(MAN, page)], capture_output=True,
+                       text=True)
+    assert (r.returncode, r.stdout + r.stderr) == (0, "")
+
+
+def rendered(page):
+    """The page as man shows it, in plain text."""
+    r = subprocess.run(["mandoc", "-Tascii", os.path.join(MAN, page)], capture_output=True,
+                       check=True)
+    return re.sub(r".\x08", "", r.stdout.decode())
+
+
+def guide_items():
+    """The items of the sysop's guide's table of command-line items, as written there."""
+    guide = open(os.path.join(SOURCE, "docs", "SYSOP.md")).read()
+    table = guide.split("| item | effect |", 1)[1].split("\n\n", 1)[0]
+    items = []
+    for row in table.splitlines()[2:]:
+        items += re.findall(r"`([^`]+)`", row.split("|")[1])
+    return items
+
+
+def test_door_page_names_every_item():
+    page = rendered("tolvanes.1")
+    options = page.split("OPTIONS", 1)[1].split("ENVIRONMENT", 1)[0]
+    items = guide_items()
+    assert "LOCAL" in items and "RAWSOCKET" in items
+    for item in items:
+        assert item in options, item
+    assert "TOLVANES_COMn" in page.split("ENVIRONMENT", 1)[1]
+
+
+def help_items():
+    """The items and line forms that the door's --help lists, or None when it has no --help."""
+    r = subprocess.run([BIN, "--help"], capture_output=True, text=True, cwd="/")
+    if r.returncode != 0 or "Items" not in r.stdout:
+        return None
+    usage = r.stdout.split("\n\n", 1)[0]
+    items = [word for word in usage.split() if word.startswith("-")]
+    for section in r.stdout.split("\n\n"):
+        if section.startswith(("Items", "The caller's line")):
+            for row in section.splitlines()[1:]:
+                names = re.split(r"\s{2,}", row.strip())[0]
+                items += re.split(r",?\s+", names)
+    return items
+
+
+def test_door_page_names_every_item_of_help():
+    items = help_items()
+    if items is None:
+        pytest.skip("the door has no --help yet")
+    page = rendered("tolvanes.1")
+    for item in items:
+        name, _, form = item.partition("=")
+        if name.startswith("TOLVANES_COM"):
+            # TOLVANES_COM<n>=fd:N: the variable, and each form that is not a placeholder.
+            assert "TOLVANES_COMn" in page
+            assert form.isupper() or form in page, item
+        else:
+            assert item in page.split("OPTIONS", 1)[1].split("ENVIRONMENT", 1)[0], item
