@@ -9,7 +9,6 @@ wake-ups are its voluntary context switches.
 """
 
 import argparse
-import time
 
 import benchlib
 
@@ -55,13 +54,7 @@ def main():
                 door = (benchlib.HeadlessDoor if "headless" in kind else benchlib.AttendedDoor)(d, line)
                 to_menu_remote(line)
             doors.append((kind, door))
-        time.sleep(0.5)  # let the last menu draw settle
-        start = time.monotonic()
-        before = [(benchlib.cpu_seconds(d.pid), benchlib.context_switches(d.pid)) for _, d in doors]
-        time.sleep(args.seconds)
-        wall = time.monotonic() - start
-        after = [(benchlib.cpu_seconds(d.pid), benchlib.context_switches(d.pid)) for _, d in doors]
-        alive = [benchlib.process_alive(d.pid) for _, d in doors]
+        rows, wall = benchlib.cpu_share_rows(doors, args.seconds, GOAL_PERCENT, settle=0.5)
     finally:
         for _, door in doors:
             door.close()
@@ -70,13 +63,6 @@ def main():
         for d in dirs:
             d.close()
 
-    rows = []
-    for (kind, _), (cpu0, sw0), (cpu1, sw1), up in zip(doors, before, after, alive):
-        share = (cpu1 - cpu0) / wall * 100.0
-        verdict = ("met" if share < GOAL_PERCENT else "MISSED") if up else "DOOR ENDED"
-        rows.append((kind, "%.1f ms CPU" % ((cpu1 - cpu0) * 1000), "%.4f %%" % share,
-                     "%.1f wake-ups/s" % ((sw1 - sw0) / wall),
-                     "goal < %.1f %%" % GOAL_PERCENT, verdict))
     benchlib.report("Idle at the main menu for %.0f s" % wall, rows)
 
 

@@ -7,7 +7,6 @@ scheduler's figure summed over the door's threads; wake-ups are its voluntary co
 """
 
 import argparse
-import time
 
 import benchlib
 
@@ -31,13 +30,7 @@ def main():
             door = (benchlib.HeadlessDoor if kind == "headless" else benchlib.AttendedDoor)(d, line)
             line.read_until(b"00100 LONG WELCOME")  # the file streams; then the caller stops
             doors.append((kind, door))
-        time.sleep(1.0)  # the queue and the kernel's buffers fill
-        start = time.monotonic()
-        before = [(benchlib.cpu_seconds(d.pid), benchlib.context_switches(d.pid)) for _, d in doors]
-        time.sleep(args.seconds)
-        wall = time.monotonic() - start
-        after = [(benchlib.cpu_seconds(d.pid), benchlib.context_switches(d.pid)) for _, d in doors]
-        alive = [benchlib.process_alive(d.pid) for _, d in doors]
+        rows, wall = benchlib.cpu_share_rows(doors, args.seconds, GOAL_PERCENT, settle=1.0)
     finally:
         for _, door in doors:
             door.close()
@@ -46,13 +39,6 @@ def main():
         for d in dirs:
             d.close()
 
-    rows = []
-    for (kind, _), (cpu0, sw0), (cpu1, sw1), up in zip(doors, before, after, alive):
-        share = (cpu1 - cpu0) / wall * 100.0
-        verdict = ("met" if share < GOAL_PERCENT else "MISSED") if up else "DOOR ENDED"
-        rows.append((kind, "%.1f ms CPU" % ((cpu1 - cpu0) * 1000), "%.4f %%" % share,
-                     "%.1f wake-ups/s" % ((sw1 - sw0) / wall),
-                     "goal < %.2f %%" % GOAL_PERCENT, verdict))
     benchlib.report("Stalled line for %.0f s" % wall, rows)
 
 
