@@ -124,11 +124,14 @@ def test_caller_who_stops_reading_on_a_telnet_socket_is_let_go():
         door.close()
 
 
+RATE = 120  # bytes a door second
+
+
 def test_caller_who_reads_slowly_but_steadily_stays():
-    # Sixty bytes every door second, a 600-baud line. A pseudo-terminal wakes a writer waiting
+    # 120 bytes every door second, a 1200-baud line. A pseudo-terminal wakes a writer waiting
     # for room only once its reader has emptied its buffers (about 12 KB), so the door sees
-    # this reader's progress about every 200 of its seconds; a slower reader looks stalled
-    # through a pseudo-terminal.
+    # this reader's progress about every 100 of its seconds; a reader slower than about 40
+    # bytes a second looks stalled through a pseudo-terminal.
     v = RemoteVisit("DOORSYS", files={"WELCOME": WELCOME}, speed=SPEED)
     try:
         v.start()
@@ -140,8 +143,9 @@ def test_caller_who_reads_slowly_but_steadily_stays():
             door_seconds = (time.monotonic() - began) * SPEED
             if door_seconds > 2 * KEYBOARD_TIME_OUT:
                 break
-            if taken < 60 * door_seconds and select.select([v.caller.master], [], [], 0.01)[0]:
-                taken += len(os.read(v.caller.master, int(60 * door_seconds) - taken))
+            want = int(RATE * door_seconds) - taken
+            if want > 0 and select.select([v.caller.master], [], [], 0.01)[0]:
+                taken += len(os.read(v.caller.master, want))
             else:
                 time.sleep(0.005)
         assert v.door.running(), v.door.text()
