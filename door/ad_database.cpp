@@ -1,6 +1,7 @@
 // The ad database: SaveAd appends a record under the whole-file lock, in one piece; ReadAds
-// shows the file through the display-file viewer. The file is never rewritten or shortened,
-// except that a record whose write fails is cut off again. Under MULTINODE, readers show a
+// shows the file through the display-file viewer (with SAFEADS, the ads' colour codes only).
+// The door never rewrites or shortens the file, except that a record whose write fails is cut
+// off again; tolvanes-ads rewrites it under the same lock. Under MULTINODE, readers show a
 // snapshot: its length is taken under a shared lock that is released before anything is shown,
 // so that a save never waits for a caller at a More prompt.
 #include "door/ad_database.h"
@@ -9,11 +10,13 @@
 #include <cstdio>
 
 #include "door/door.h"
+#include "door/safe_ads.h"
 #include "engine/display_file.h"
 #include "engine/input.h"
 #include "engine/output.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "setup/door_log.h"
 #include "state/door_state.h"
 
 namespace {
@@ -42,6 +45,13 @@ AppendResult AsAppendResult(SnapshotResult result) {
     if (result == kSnapshotLockFailed) return kAppendLockFailed;
     if (result == kSnapshotLockRefused) return kAppendLockRefused;
     return kAppendOpenFailed;
+}
+
+// The lines of the ad: those before the first empty one.
+int AdLineCount() {
+    int count = 0;
+    while (count < kAdLineCount && !adLines[count].empty()) ++count;
+    return count;
 }
 
 }  // namespace
@@ -95,6 +105,10 @@ bool SaveAd() {
     std::string record = BuildAdRecord(date, time, door.userName);
     AppendResult result = FileAppendLocked(kAdDatabase, record);
     DoorPrint("", 0, 1, 10);
+    const int lines = AdLineCount();
+    DoorLog(result == kAppendDone
+                ? "ad saved: " + std::to_string(lines) + (lines == 1 ? " line" : " lines")
+                : "ad not saved: the database could not be " + FailureText(result));
     if (result != kAppendDone) {
         DoorPrint("Sorry @FIRST@, the ad database could not be " + FailureText(result) + ".", 1, 1,
                   12);
@@ -121,11 +135,12 @@ void ReadAds() {
     if (door.multiNode == 1 && !AdDatabaseSnapshot(snapshot, false)) return;
     door.inputColour = 14;
     DoorPrint("Reading Tolvane's Database...", 0, 1, 14);
+    const LineWriter writeLine = door.safeAds == 1 ? SafeAdWriter() : LineWriter(WriteCoded);
     if (door.multiNode == 1) {
-        ShowFileBytes(kAdDatabase, snapshot, 1, 1);
+        ShowFileBytes(kAdDatabase, snapshot, 1, 1, writeLine);
     } else {
         std::string name = kAdDatabase;
-        ShowFile(name, 0, 1, 1);
+        ShowFile(name, 0, 1, 1, writeLine);
     }
     door.inputColour = 15;
 }

@@ -15,6 +15,7 @@
 #include "engine/output.h"
 #include "platform/file_lock.h"
 #include "setup/console.h"
+#include "setup/door_log.h"
 #include "setup/node_directory.h"
 #include "state/door_state.h"
 
@@ -108,6 +109,9 @@ void DownloadDatabase() {
     DoorPrint("", 0, 1, kGreen);
     DoorPrint("Ready To Send TOLVANES.ZIP.", 0, 1, kGreen);
     DoorPrint(protocol->startMessage, 0, protocol->lineFeeds, kGreen);
-    RunExternal(in + std::string(protocol->script) + " " + protocolPort + " " + protocolSpeed);
+    const int status =
+        RunExternal(in + std::string(protocol->script) + " " + protocolPort + " " + protocolSpeed);
+    DoorLog("download: " + std::string(protocol->menuLine.substr(9)) + ", " +
+            std::string(protocol->script) + " exit status " + std::to_string(status));
     DoorPause(5);
 }

@@ -6,6 +6,7 @@
 #include "engine/output.h"
 #include "engine/time_limit.h"
 #include "platform/clock.h"
+#include "setup/setup.h"
 #include "state/door_state.h"
 
 void StartChat(InputRun& run) {
@@ -25,6 +26,7 @@ void StartChat(InputRun& run) {
     run.chatRunning = true;
     run.wrapPending = false;
     run.chatStart = ClockWholeSeconds();
+    DoorLog("chat started");
 }
 
 void EndChat(InputRun& run) {
@@ -36,7 +38,8 @@ void EndChat(InputRun& run) {
     door.allowedKeys = run.savedAllowedKeys;
     door.echoMask = run.savedEchoMask;
     run.maxLength = run.savedMaxLength;
-    AddChatTime(run.chatStart);
+    const int64_t given = AddChatTime(run.chatStart);
+    DoorLog("chat ended: " + std::to_string(given) + " minutes given back");
     door.inputText = run.savedText;
 }
 

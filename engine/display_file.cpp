@@ -50,13 +50,13 @@ bool StopKeyPressed() {
 }
 
 // Shows the lines of a file, up to length bytes, with a More prompt every 24 lines when asked.
-void ShowLines(std::istream& file, uintmax_t length, int morePrompts) {
+void ShowLines(std::istream& file, uintmax_t length, int morePrompts, const LineWriter& writeLine) {
     WinShowCursor(true);
     int lineCount = 0;
     bool stop = false;
     std::string line;
     while (!stop && ReadLine(file, line, length)) {
-        WriteCoded(line);
+        writeLine(line);
         LineFeeds(1);
         if (StopKeyPressed()) stop = true;
         ++lineCount;
@@ -75,22 +75,25 @@ void ShowLines(std::istream& file, uintmax_t length, int morePrompts) {
 }
 
 // Shows an opened file (or says it is not there), then the press-any-key prompt when asked.
-void ShowOpened(std::ifstream& file, uintmax_t length, int morePrompts, int pressKey) {
+void ShowOpened(std::ifstream& file, uintmax_t length, int morePrompts, int pressKey,
+                const LineWriter& writeLine) {
     if (!file.is_open())
         DoorPrint(door.fileNotFoundText, 1, 1, 12);
     else
-        ShowLines(file, length, morePrompts);
+        ShowLines(file, length, morePrompts, writeLine);
     if (pressKey == 1) PressAnyKey();
 }
 
 }  // namespace
 
-void ShowFileBytes(const std::string& name, uintmax_t length, int morePrompts, int pressKey) {
+void ShowFileBytes(const std::string& name, uintmax_t length, int morePrompts, int pressKey,
+                   const LineWriter& writeLine) {
     std::ifstream file(FileSystemName(name), std::ios::binary);
-    ShowOpened(file, length, morePrompts, pressKey);
+    ShowOpened(file, length, morePrompts, pressKey, writeLine);
 }
 
-void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey) {
+void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey,
+              const LineWriter& writeLine) {
     if (tryGraphics == 1 && door.graphicsMode == 1) {
         std::string graphicsName = name;
         graphicsName.append("G.");
@@ -98,7 +101,7 @@ void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey)
     }
     std::ifstream file;
     if (FileExists(name)) file.open(FileSystemName(name), std::ios::binary);
-    ShowOpened(file, UINTMAX_MAX, morePrompts, pressKey);
+    ShowOpened(file, UINTMAX_MAX, morePrompts, pressKey, writeLine);
 }
 
 void MorePrompt() {

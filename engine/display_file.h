@@ -2,13 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
-// Shows a display file; name becomes the graphics name when that version is chosen.
-void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey);
+#include "engine/output.h"
+
+// Writes one line of a display file to both screens, without its line end.
+using LineWriter = std::function<void(std::string_view)>;
+
+// Shows a display file; name becomes the graphics name when that version is chosen. Each line
+// goes through writeLine (WriteCoded: codes and macros take effect).
+void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey,
+              const LineWriter& writeLine = WriteCoded);
 // Shows the first length bytes of a file as ShowFile does (no graphics version): a snapshot of
 // a file that others append to.
-void ShowFileBytes(const std::string& name, uintmax_t length, int morePrompts, int pressKey);
+void ShowFileBytes(const std::string& name, uintmax_t length, int morePrompts, int pressKey,
+                   const LineWriter& writeLine = WriteCoded);
 // More [Y]es, [N]o, [C]ontinous? -> "Y", "N" or "C" in inputText and commandResult.
 void MorePrompt();
 // Press [ANY KEY] to continue: waits for one key.

@@ -81,6 +81,7 @@ InputEnd ReadAnswer(InputRun& run) {
         if (minutesLeft < 7) TimeWarnings(minutesLeft);
         if (run.deadline <= ClockWholeSeconds()) {
             DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, 12);
+            DoorLog("keyboard time-out");
             CloseDoor();
         }
         if (run.chatRunning && run.wrapPending) {

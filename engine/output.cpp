@@ -104,6 +104,24 @@ void WriteCoded(std::string_view text) {
     if (!LocalMode() && !CarrierPresent()) HandleCarrierLoss();
 }
 
+void WriteColourCodesOnly(std::string_view text) {
+    DrawStatusLine();
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, 2, "@X") == 0) {
+            i = ColourCode(text, i);
+            continue;
+        }
+        const size_t end = std::min(text.find("@X", i + 1), text.size());
+        std::string shown;
+        for (char c : text.substr(i, end - i))
+            if (static_cast<unsigned char>(c) >= 32 && c != 127) shown += c;
+        WritePlain(shown);
+        i = end;
+    }
+    if (!LocalMode() && !CarrierPresent()) HandleCarrierLoss();
+}
+
 void DoorPrint(std::string_view text, int beep, int lineFeeds, int colour) {
     std::string sequence;
     SetColour(sequence, colour, door.currentBackground);

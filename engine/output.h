@@ -12,6 +12,9 @@ constexpr int kKeepColour = -5;
 void DoorPrint(std::string_view text, int beep, int lineFeeds, int colour);
 // Interprets colour codes and macro words and writes the text to both screens.
 void WriteCoded(std::string_view text);
+// Text from outside (an ad): its colour codes take effect as in WriteCoded, everything else,
+// macro words and at-signs included, shows as typed; control characters are left out.
+void WriteColourCodesOnly(std::string_view text);
 // Clears both screens (a form feed to the caller) and redraws the status line.
 void ClearScreen();
 // n times: a new line locally, CR LF to the caller.

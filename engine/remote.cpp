@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "device/serial.h"
 #include "device/window.h"
@@ -62,6 +63,8 @@ void WaitForRoom(double deadline) {
 // The caller's line has taken no byte for the keyboard time-out: the caller is taken to be
 // gone, and the visit ends the way the keyboard time-out ends it, its texts not waited for.
 [[noreturn]] void EndStalledVisit() {
+    DoorLog("caller's line took nothing for " +
+            std::to_string(static_cast<long>(door.keyboardTimeout)) + " seconds: caller let go");
     LimitCallerOutputWait(0);
     DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, 12);
     CloseDoor();
@@ -181,6 +184,7 @@ void HandleCarrierLoss() {
     SetLocalColour(12, 0);
     PrintLocal("", 1);
     PrintLocal("Carrier Dropped...", 1);
+    DoorLog("carrier lost");
     door.baudRate = 1;
     CloseDoor();
 }

@@ -14,18 +14,21 @@ namespace {
 
 constexpr int kF3 = 61, kF4 = 62, kF5 = 63, kF7 = 65, kF8 = 66, kAltX = 45, kAltN = 49;
 
-// Turns a flag that holds on or off the other way; any other value stays.
-void Toggle(int16_t& flag) {
+// Turns a flag that holds on or off the other way (any other value stays) and logs the key,
+// e.g. "sysop key F4: page bell on".
+void Toggle(int16_t& flag, const char* keyAndFlag) {
     if (flag == kFlagOn)
         flag = kFlagOff;
     else if (flag == kFlagOff)
         flag = kFlagOn;
+    DoorLog(std::string("sysop key ") + keyAndFlag + (flag == kFlagOn ? " on" : " off"));
 }
 
 // Sends the caller back to the BBS as on a normal quit.
 [[noreturn]] void ReturnToBoard() {
     LineFeeds(3);
     DoorPrint("Sysop requested you return to " + door.boardName + "...", 1, 1, 12);
+    DoorLog("sysop key F8: caller sent back to the board");
     CloseDoor();
 }
 
@@ -35,24 +38,24 @@ void SysopKey(std::string_view key, int64_t& deadline) {
     if (key.size() != 2 || key[0] != '\0') return;
     switch (static_cast<unsigned char>(key[1])) {
         case kF3:
-            Toggle(door.printerOn);
+            Toggle(door.printerOn, "F3: printer");
             DrawStatusLine();
             break;
         case kF4:
-            Toggle(door.pageBell);
+            Toggle(door.pageBell, "F4: page bell");
             DrawStatusLine();
             break;
         case kF7:
-            Toggle(door.callerAlarm);
+            Toggle(door.callerAlarm, "F7: caller alarm");
             DrawStatusLine();
             break;
         case kAltX:
-            Toggle(door.exitToDos);
+            Toggle(door.exitToDos, "Alt-X: exit to DOS");
             door.sysopNext = kFlagOff;
             DrawStatusLine();
             break;
         case kAltN:
-            Toggle(door.sysopNext);
+            Toggle(door.sysopNext, "Alt-N: sysop next");
             door.exitToDos = kFlagOff;
             DrawStatusLine();
             break;

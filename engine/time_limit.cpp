@@ -22,6 +22,8 @@ void Warn(int minutes, const char* text) {
     LineFeeds(1);
     DoorPrint(text, 1, 1, 12);
     door.lastTimeWarning = minutes;
+    DoorLog("time warning: " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
+            " left");
 }
 
 }  // namespace
@@ -42,13 +44,15 @@ void TimeWarnings(int minutesLeft) {
         door.timeCheckArmed.assign(1, 'N');
         door.lastTimeWarning = kTimeUp;
         DoorPrint("Sorry, but your time is up!", 1, 1, 12);
+        DoorLog("time up");
         CloseDoor();
     }
 }
 
-void AddChatTime(int64_t chatStart) {
+int64_t AddChatTime(int64_t chatStart) {
     // The door's clock runs on past midnight, so a chat over midnight needs no correction.
     const int64_t minutes = std::max<int64_t>(ClockWholeSeconds() - chatStart, 0) / 60;
     door.logoffMinute += static_cast<Number>(minutes);
     door.timeAdjustment += static_cast<Number>(minutes);
+    return minutes;
 }

@@ -8,5 +8,5 @@ int MinutesLeft();
 // Warns at 5, 3 and 1 minutes, once each; ends the door at 0.
 void TimeWarnings(int minutesLeft);
 // Adds the whole minutes since chatStart (ClockWholeSeconds() when the chat began) to
-// logoffMinute and timeAdjustment.
-void AddChatTime(int64_t chatStart);
+// logoffMinute and timeAdjustment; returns those minutes.
+int64_t AddChatTime(int64_t chatStart);

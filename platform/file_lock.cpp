@@ -1,4 +1,7 @@
-// Locked appends and shared-lock snapshots over POSIX files (fcntl record locks, O_APPEND).
+// Locked appends, shared-lock snapshots and whole-file locks held for a rewrite over POSIX
+// files (fcntl record locks, O_APPEND). A rewrite puts a
+// new file in place by a rename while it holds the lock on the old one; whoever then gets the
+// lock on the old file finds that its name names another file now and opens the name again.
 #include "platform/file_lock.h"
 
 #include <errno.h>
@@ -8,6 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 
 #include "platform/file_replace.h"
 
@@ -54,6 +59,16 @@ int LockWithRetries(int fd, short type = F_WRLCK) {
     }
 }
 
+// True when the name still names the file open on fd (no rewrite renamed another over it).
+bool NamesOpenFile(const std::string& name, int fd) {
+    struct stat open, named;
+    if (fstat(fd, &open) != 0 || stat(name.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// How often a lock is taken again on a name that a rewrite has just given a new file.
+constexpr int kReopenTries = 5;
+
 // Closes a descriptor, retrying nothing; false when close reported an error.
 bool CloseFile(int fd) {
     return close(fd) == 0 || errno == EINTR;
@@ -70,11 +85,19 @@ int FileShareRetries() {
 }
 
 AppendResult FileAppendLocked(const std::string& name, std::string_view bytes) {
-    int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return kAppendOpenFailed;
-    if (int error = LockWithRetries(fd); error != 0) {
+    int fd = -1;
+    for (int tries = 1;; ++tries) {
+        fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return kAppendOpenFailed;
+        if (int error = LockWithRetries(fd); error != 0) {
+            CloseFile(fd);
+            return error == EAGAIN ? kAppendLockFailed : kAppendLockRefused;
+        }
+        // Appended to a file that a rewrite has just replaced, the record would be lost.
+        if (NamesOpenFile(name, fd)) break;
+        SetWholeFileLock(fd, F_UNLCK);
         CloseFile(fd);
-        return error == EAGAIN ? kAppendLockFailed : kAppendLockRefused;
+        if (tries == kReopenTries) return kAppendLockFailed;
     }
     struct stat before;
     if (fstat(fd, &before) != 0) {
@@ -119,4 +142,60 @@ bool FileCutTo(const std::string& name, uintmax_t length) {
     while ((result = truncate(name.c_str(), static_cast<off_t>(length))) != 0 && errno == EINTR) {
     }
     return result == 0;
+}
+
+bool FileLockWhole(const std::string& name, bool exclusive, const std::function<void()>& onWait,
+                   LockedFile& file, int& error) {
+    bool waited = false;
+    for (int tries = 1;; ++tries) {
+        int fd = open(name.c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        if (fd < 0) {
+            error = errno;
+            return false;
+        }
+        struct flock lock = {};
+        lock.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+        lock.l_whence = SEEK_SET;
+        int result = fcntl(fd, F_SETLK, &lock);
+        if (result != 0 && (errno == EACCES || errno == EAGAIN)) {
+            if (!waited && onWait) onWait();
+            waited = true;
+            do {
+                result = fcntl(fd, F_SETLKW, &lock);
+            } while (result != 0 && errno == EINTR);
+        }
+        if (result != 0) {
+            error = errno;
+            CloseFile(fd);
+            return false;
+        }
+        if (NamesOpenFile(name, fd) || tries == kReopenTries) {
+            file.fd = fd;
+            return true;
+        }
+        CloseFile(fd);  // another rewrite put a new file in place meanwhile
+    }
+}
+
+bool FileReadLocked(const LockedFile& file, std::string& bytes, int& error) {
+    bytes.clear();
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(file.fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0) return true;
+        bytes.append(buffer, static_cast<size_t>(n));
+        at += n;
+    }
+}
+
+void FileUnlockWhole(LockedFile& file) {
+    if (file.fd < 0) return;
+    SetWholeFileLock(file.fd, F_UNLCK);
+    CloseFile(file.fd);
+    file.fd = -1;
 }

@@ -1,10 +1,11 @@
-// Files shared between nodes: appending a record under the whole-file lock, in one piece, and
-// the length of a consistent snapshot under a shared lock (the in-use marker is
-// platform/in_use_marker.h's). Names are used as given (the door's working directory when they
-// carry no path).
+// Files shared between nodes: appending a record under the whole-file lock, in one piece, the
+// length of a consistent snapshot under a shared lock, and holding the lock while the file is
+// read and replaced (the in-use marker is platform/in_use_marker.h's). Names are used as given
+// (the door's working directory when they carry no path).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,22 @@ SnapshotResult FileSnapshotLength(const std::string& name, uintmax_t& length);
 // Cuts the file back to length when it is longer (a copy taken past a snapshot); true when it
 // is no longer than length afterwards.
 bool FileCutTo(const std::string& name, uintmax_t length);
+
+// A file open under the whole-file lock (fd -1 when none).
+struct LockedFile {
+    int fd = -1;
+};
+
+// Opens an existing file and takes the whole-file lock, shared (others may read) or exclusive
+// (the lock of the door's save), waiting for as long as another process holds it; onWait runs
+// once, before the wait, when it has to wait. False, with the errno in error, when the file
+// cannot be opened or locked.
+bool FileLockWhole(const std::string& name, bool exclusive, const std::function<void()>& onWait,
+                   LockedFile& file, int& error);
+// Reads every byte of the locked file.
+bool FileReadLocked(const LockedFile& file, std::string& bytes, int& error);
+// Releases the lock and closes the file.
+void FileUnlockWhole(LockedFile& file);
 
 // How many further tries a lock conflict gets (default 3); each stands for 200 ms of trying
 // again at short intervals.

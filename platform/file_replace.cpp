@@ -12,12 +12,6 @@
 
 namespace {
 
-// Returns false with errno set to error.
-bool Failed(int error) {
-    errno = error;
-    return false;
-}
-
 // The file a path names after following symbolic links; the path itself when it is none.
 std::string ResolvedTarget(const std::string& path) {
     struct stat link;
@@ -58,27 +52,33 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return ok;
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
+bool ReplaceFileByRename(const std::string& path, std::string_view bytes, int& error) {
     std::string target = ResolvedTarget(path);
     struct stat old;
-    if (stat(target.c_str(), &old) != 0) return false;
-    if (!S_ISREG(old.st_mode)) return Failed(S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+    if (stat(target.c_str(), &old) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISREG(old.st_mode)) {
+        error = EINVAL;
+        return false;
+    }
 
     std::string pattern = target + ".new-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
     if (fd < 0) {
-        if (errno == EACCES || errno == EPERM) return OverwriteInPlace(target, bytes);
+        error = errno;
         return false;
     }
 
     bool ok = fchmod(fd, old.st_mode & 07777) == 0;
-    // Keeps the group (and, where allowed, the owner) the BBS gave its file.
+    // Keeps the group (and, where allowed, the owner) the file had.
     if (ok && (old.st_uid != geteuid() || old.st_gid != getegid()))
         if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, -1, old.st_gid);
     ok = ok && WriteAllBytes(fd, bytes) && fsync(fd) == 0;
-    int error = ok ? 0 : errno;
+    if (!ok) error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
         error = errno;
@@ -87,9 +87,16 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
         ok = false;
         error = errno;
     }
-    if (ok) return true;
-    unlink(name.data());
-    return Failed(error);
+    if (!ok) unlink(name.data());
+    return ok;
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
+    int error = 0;
+    if (ReplaceFileByRename(path, bytes, error)) return true;
+    if (error == EACCES || error == EPERM) return OverwriteInPlace(ResolvedTarget(path), bytes);
+    errno = error;
+    return false;
 }
 
 bool WriteAllBytes(int fd, std::string_view bytes) {

@@ -16,6 +16,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 // and errno telling why, on any failure. Where the directory may not be written but the file may,
 // the file is overwritten where it stands instead.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes);
+// The same without the overwrite in place: a new file beside the old one (its permissions,
+// owner and group), synced, then renamed over it. False, with the errno in error and the old
+// file untouched, on any failure.
+bool ReplaceFileByRename(const std::string& path, std::string_view bytes, int& error);
 
 // Writes all bytes to fd, continuing after short writes and interruptions; false on an error
 // or when no progress is made (errno tells why).

@@ -411,6 +411,10 @@ void ViewStop() {
 }
 
 void ViewFatalLine(std::string_view text) {
+    ViewNoticeLine(text);
+}
+
+void ViewNoticeLine(std::string_view text) {
     if (mode == Mode::Attended) {
         ViewRefresh();
         return;

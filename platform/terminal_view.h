@@ -24,3 +24,6 @@ void ViewResume();
 void ViewStop();
 // A message that ends the program: drawn locally, and headless also one line on stderr.
 void ViewFatalLine(std::string_view text);
+// A notice the sysop must see that does not end the program: drawn locally, and headless also
+// one line on stderr.
+void ViewNoticeLine(std::string_view text);

@@ -48,6 +48,7 @@ page=$(man -w tolvanes)
 echo "man -w tolvanes: $page"
 [ "$page" = /usr/share/man/man1/tolvanes.1.gz ] || { echo "wrong manual page" >&2; exit 1; }
 man -w kestrun >/dev/null
+man -w tolvanes-ads >/dev/null
 [ -x /usr/libexec/tolvanes/PKZIP ] || { echo "PKZIP not installed" >&2; exit 1; }
 dpkg -r tolvanes
 trap - EXIT

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "platform/file_lock.h"
 #include "platform/in_use_marker.h"
+#include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_write.h"
 #include "state/door_state.h"
 
@@ -34,6 +35,7 @@ bool Begin(CloseStep step) {
 
 void CloseDoor() {
     LimitCallerOutputWait(kGoodByeOutputWait);
+    LogVisitEnd();
     if (Begin(kRemoveMarker) && door.inUseFileMade == 1) {
         MarkerRelease();
         door.inUseFileMade = 0;

@@ -13,6 +13,7 @@
 #include "platform/terminal_view.h"
 #include "platform/wait.h"
 #include "setup/close_door.h"
+#include "setup/door_log.h"
 #include "state/door_state.h"
 
 namespace {
@@ -53,7 +54,7 @@ int LocalKeyPressed(std::string& key) {
     return key.empty() ? 0 : 1;
 }
 
-void RunExternal(std::string_view command) {
+int RunExternal(std::string_view command) {
     int port = static_cast<int>(door.comPort);
     DrainTransmitQueue(port);
     SaveLocalScreen();
@@ -66,7 +67,7 @@ void RunExternal(std::string_view command) {
     ComReleaseSlot(port, error);
 
     ViewSuspend();
-    RunCommand(command);
+    const int status = RunCommand(command);
 
     ComSetPortConfig(port, base, irq, error);
     int reopenError = 0;
@@ -79,9 +80,11 @@ void RunExternal(std::string_view command) {
         SetLocalColour(12, 0);
         PrintLocal("", 1);
         PrintLocal("Serial port could not be reopened...", 1);
+        DoorLog("serial port could not be reopened after " + std::string(command));
         door.baudRate = 1;
         CloseDoor();
     }
+    return status;
 }
 
 void SysopShell() {
@@ -94,7 +97,9 @@ void SysopShell() {
     ComSuspend(port, error);
 
     ViewSuspend();
+    DoorLog("sysop shell started");
     RunInteractiveShell();
+    DoorLog("sysop shell ended");
 
     ComResume(port, error);
     RestoreLocalScreen();

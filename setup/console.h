@@ -8,8 +8,9 @@
 // Reads the next local key without waiting into key ("" when none; "\0" + scan code for an
 // extended key); 1 when a key was read, else 0.
 int LocalKeyPressed(std::string& key);
-// Runs a command line through the command interpreter and returns when it ends.
-void RunExternal(std::string_view command);
+// Runs a command line through the command interpreter and returns when it ends, with its exit
+// status (128 + the signal that ended it; -1 when it could not start).
+int RunExternal(std::string_view command);
 // The sysop's interactive shell (F5), the caller told to wait.
 void SysopShell();
 

@@ -10,6 +10,7 @@
 #include "platform/program_end.h"
 #include "platform/terminal_view.h"
 #include "setup/close_door.h"
+#include "setup/door_log.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void EndVisit(int signal) {
     PrintLocal("", 1);
     PrintLocal(message, 1);
     ViewFatalLine(message);
+    DoorLog(std::string("stopped by ") + ProgramEndSignalName(signal));
     CloseDoor();
 }
 

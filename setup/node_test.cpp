@@ -14,6 +14,7 @@
 #include "platform/in_use_marker.h"
 #include "platform/terminal_view.h"
 #include "setup/close_door.h"
+#include "setup/door_log.h"
 #include "state/door_state.h"
 
 namespace {
@@ -59,6 +60,7 @@ void ReportTakeOver(const std::string& stale) {
     const std::string line =
         "Took over a stale " + door.inUseFileName +
         " (its node had ended without closing): " + stale.substr(0, stale.find('\r'));
+    DoorLog("stale in-use marker taken over: " + stale.substr(0, stale.find('\r')));
     SetLocalColour(14, 0);
     PrintLocal(line, 1);
     ViewFatalLine(line);
@@ -76,6 +78,7 @@ void CheckNodeInUse() {
             door.inUseFileMade = 1;
             return;
         case kMarkerBusy:
+            DoorLog("door in use by another node");
             DoorPrint("Sorry, but " + door.programName + " is in use by the other node.", 0, 1, 12);
             CloseDoor();
         case kMarkerFailed:

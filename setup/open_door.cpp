@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/terminal_view.h"
+#include "setup/door_log.h"
 #include "setup/dropfiles/drop_files.h"
 #include "setup/end_request.h"
 #include "setup/local_login.h"
@@ -138,6 +139,7 @@ CommandItems ParseCommandItems(std::string& items) {
         if (!CutItem(items, kind, false).empty()) found.kind = kind;
     found.network = !CutItem(items, "NETWORK", false).empty();
     found.rawSocket = !CutItem(items, "RAWSOCKET", false).empty();
+    found.safeAds = !CutItem(items, "SAFEADS", false).empty();
     found.multiNode = !CutItem(items, "MULTINODE", false).empty();
     found.utf8 = !CutItem(items, "UTF8", false).empty();
     return found;
@@ -176,6 +178,7 @@ void CloseConfigFile() {
 }
 
 void StartupFailure(const std::vector<StartupLine>& lines) {
+    if (!lines.empty()) DoorLog("start-up failed: " + lines.front().first);
     int error = 0;
     for (const StartupLine& line : lines) {
         WinSetAttribute(1, static_cast<uint8_t>(line.second + 16 * kBlack), error);
@@ -205,7 +208,10 @@ void OpenDoor() {
     std::string tail = start == std::string::npos ? "" : commandTail.substr(start);
     size_t space = tail.find(' ');
     configName = tail.substr(0, space);
-    door.commandLine = UpperCase(space == std::string::npos ? "" : tail.substr(space + 1));
+    std::string typedItems = space == std::string::npos ? "" : tail.substr(space + 1);
+    door.commandLine = UpperCase(typedItems);
+    // The log first, so that it has every start-up failure and its path no other item.
+    TakeLogItem(door.commandLine, typedItems);
 
     // 5-7. No name, LOCAL in its place, or no such file.
     if (configName.empty()) {
@@ -234,6 +240,7 @@ void OpenDoor() {
     if (items.rawSocket) ComUseTelnet(false);
     door.lockedBaud = items.lockedBaud;
     if (!items.kind.empty()) door.dropFileKind = items.kind;
+    door.safeAds = items.safeAds ? 1 : 0;
     door.multiNode = items.multiNode ? 1 : 0;
     if (items.utf8) door.callerUtf8 = 1;
 
@@ -268,4 +275,5 @@ void OpenDoor() {
 
     // 15.
     door.timeAdjustment = 0;
+    LogVisitStart();
 }

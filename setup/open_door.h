@@ -27,6 +27,7 @@ struct CommandItems {
     std::string kind;        // the last kind item: LOCAL ... WILDCAT, then DOOR32
     bool network = false;
     bool rawSocket = false;  // "RAWSOCKET": the board does telnet itself
+    bool safeAds = false;    // "SAFEADS": ads are read with their colour codes only
     bool multiNode = false;  // "MULTINODE": every node may be inside at once
     bool utf8 = false;       // "UTF8": the caller's terminal speaks UTF-8
 };

@@ -7,6 +7,7 @@
 #include "device/serial.h"
 #include "engine/engine.h"
 #include "platform/terminal_view.h"
+#include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/port_speed.h"
 #include "state/door_state.h"
@@ -15,6 +16,7 @@ namespace {
 
 // Ends the program with a port message in the current local colour.
 [[noreturn]] void StopOverPort(const std::string& message) {
+    DoorLog("start-up failed: " + message);
     PrintLocal(message, 1);
     ViewFatalLine(message);
     std::exit(0);

@@ -30,6 +30,8 @@ constexpr UsageRow kItems[] = {
     {"IRQ=n ADDR=&Hhhh", "the port's interrupt line and address, both together"},
     {"PS2", "use the PS/2 port table"},
     {"NETWORK", "file sharing on (always on under Linux)"},
+    {"LOG, LOG=path", "keep the door log: TOLVANES.LOG in the door directory, or path"},
+    {"SAFEADS", "ads are read with their colour codes, their macro words as typed"},
     {"MULTINODE", "every node may be inside at once: no in-use marker"},
     {"UTF8", "the caller's terminal speaks UTF-8: CP437 translated both ways"},
 };

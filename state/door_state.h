@@ -83,6 +83,7 @@ struct DoorState {
     std::string dropFileKind;
     std::string commandLine;
     Number fileSharing = 0;
+    int safeAds = 0;  // 1: Read shows the ads' colour codes, their macro words as typed
     Number graphicsMode = 0;
     std::string programName;
     std::string programVersion;

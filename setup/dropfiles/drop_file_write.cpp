@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "platform/file_replace.h"
 #include "platform/terminal_view.h"
+#include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_rewrite.h"
 #include "state/door_state.h"
@@ -34,6 +35,7 @@ bool HasWriteBack(const std::string& kind) {
 void ReportWriteBackFailure(const std::string& reason) {
     const std::string line =
         "Drop file ( " + door.dropFilePath + " ) not written back: " + reason + "!";
+    DoorLog("drop file not written back: " + reason);
     SetLocalColour(12, 0);
     PrintLocal(line, 1);
     ViewFatalLine(line);

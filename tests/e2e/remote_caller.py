@@ -86,6 +86,17 @@ class Caller:
                 raise AssertionError("caller did not see %r; caller's screen:\n%s" % (text, screen))
             time.sleep(0.05)
 
+    def post_ad(self, line):
+        """E at the main menu, one line of ad, then S: waits for the thanks."""
+        self.send("E")
+        self.wait_for(" 1.>:")
+        self.line(line)
+        self.wait_for(" 2.>:")
+        self.line("")
+        self.wait_for("Which Option [L,R,S,A]==>")
+        self.send("S")
+        self.wait_for("Thanks For Posting!")
+
     def colours_of(self, text):
         """The set of PC foreground colours of the non-blank characters of text on the screen."""
         with self.lock:

@@ -62,14 +62,7 @@ def on_a_stalled_line(v):
 
 
 def in_the_pause_after_a_save(v):
-    v.caller.send("E")
-    v.caller.wait_for(" 1.>:")
-    v.caller.line("FOR SALE: ONE GOOD LAMP")
-    v.caller.wait_for(" 2.>:")
-    v.caller.line("")
-    v.caller.wait_for("Which Option [L,R,S,A]==>")
-    v.caller.send("S")
-    v.caller.wait_for("Thanks For Posting!")
+    v.caller.post_ad("FOR SALE: ONE GOOD LAMP")
 
 
 def during_the_closing_dots(v):

@@ -53,7 +53,7 @@ def hiding_wrapper():
 
 
 def test_install_layout(stage):
-    for program in ("tolvanes", "kestrun"):
+    for program in ("tolvanes", "kestrun", "tolvanes-ads"):
         assert os.access(os.path.join(stage, "bin", program), os.X_OK), program
     assert not os.path.exists(os.path.join(stage, "bin", "dos"))
     for name in COMMANDS:

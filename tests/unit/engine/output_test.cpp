@@ -57,6 +57,26 @@ TEST_F(OutputTest, AtSignsAndUnknownWordsVanish) {
     }
 }
 
+// Text from outside: its colour codes act, everything else shows as typed.
+TEST_F(OutputTest, ColourCodesOnlyShowMacroWordsAsTyped) {
+    const CodedCase cases[] = {
+        {"@CLS@@BEEP@@BEEP@ BUY NOW @USER@", "@CLS@@BEEP@@BEEP@ BUY NOW @USER@"},
+        {"@X0CRED @MORE@@WAIT@", "\x1b[1;31;40mRED @MORE@@WAIT@"},
+        {"a@@b @ c@", "a@@b @ c@"},
+        {"@XbBLINK@Xn", "\x1b[5mBLINK\x1b[0m"},
+        {"BELL\a FEED\x0c ESC\x1b[2J", "BELL FEED ESC[2J"},  // control characters left out
+    };
+    for (const CodedCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetUp();
+        ConnectCaller();
+        WriteColourCodesOnly(c.text);
+        EXPECT_EQ(CallerReceives(), c.shown);
+        EXPECT_EQ(ScreenRow(1).find("JOHN"), std::string::npos);
+        TearDown();
+    }
+}
+
 TEST_F(OutputTest, OneLetterCodesAndShortCodes) {
     ConnectCaller();
     door.currentForeground = 14;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_replace.h"
+
 namespace {
 
 class FileLockTest : public ::testing::Test {
@@ -84,6 +86,47 @@ TEST_F(FileLockTest, LockHeldElsewhereFailsAfterRetriesAndWritesNothing) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Contents(), "old\r\n");
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+// A rewrite holds the lock and renames a new file over the database while a save waits for the
+// lock on the old one: the record lands in the new file, not in the old one that is gone.
+TEST_F(FileLockTest, SaveWaitingThroughARewriteAppendsToTheNewFile) {
+    ASSERT_EQ(FileAppendLocked(path, "old\r\n"), kAppendDone);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t parent = getpid();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        LockedFile held;
+        int error = 0;
+        if (!FileLockWhole(path, true, nullptr, held, error)) _exit(1);
+        if (write(ready[1], "r", 1) != 1) _exit(1);
+        // Waits until the parent has the old file open (a bound on the wait only keeps a broken
+        // parent from hanging the test), then puts the new one in its place.
+        const std::string fds = "/proc/" + std::to_string(parent) + "/fd/";
+        for (int pass = 0, open = 0; !open && pass < 20000; ++pass) {
+            usleep(500);
+            for (int fd = 3; fd < 64 && !open; ++fd) {
+                char target[4096];
+                ssize_t n = readlink((fds + std::to_string(fd)).c_str(), target, sizeof target);
+                open = n > 0 && std::string(target, static_cast<size_t>(n)) == path;
+            }
+        }
+        if (!ReplaceFileByRename(path, "rewritten\r\n", error)) _exit(1);
+        FileUnlockWhole(held);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    FileSetShareRetries(50);
+    EXPECT_EQ(FileAppendLocked(path, "new\r\n"), kAppendDone);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Contents(), "rewritten\r\nnew\r\n");
+    close(ready[0]);
+    close(ready[1]);
 }
 
 // A file-size limit stands for a full disk: the part of the record that fitted is cut off.

@@ -1,0 +1,185 @@
+// tolvanes-ads: the sysop's moderation of the ad database from the shell. Reads TOLVANES.DAT
+// of a door directory under the lock the door's save takes (shared for list and show and dry
+// runs, exclusive for a change), so that it is safe while nodes are inside, and rewrites it by
+// a new file renamed over the old one. Exit codes: 0 done, 1 error, 2 wrong usage.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ads/ad_commands.h"
+#include "ads/ad_file.h"
+#include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/file_replace.h"
+#include "platform/log_append.h"
+
+namespace {
+
+constexpr int kDone = 0, kError = 1, kUsage = 2;
+
+const char* const kUsageText =
+    "Usage: tolvanes-ads [-d DIR] [-n] COMMAND [ARGUMENTS]\n"
+    "Moderates the ads of Tolvane's: works on TOLVANES.DAT in the door directory under the\n"
+    "lock the door takes when it saves an ad, so it is safe while callers are inside.\n"
+    "\n"
+    "Commands:\n"
+    "  list              one line per ad: its number (1 = oldest), date and time, FROM name,\n"
+    "                    first line\n"
+    "  show N            ad N as stored, colour codes and macro words visible\n"
+    "  delete N...       removes those ads\n"
+    "  expire DAYS       removes the ads stored more than DAYS days ago\n"
+    "  strip N...|--all  removes colour codes and macro words from those ads' text; the plain\n"
+    "                    text stays\n"
+    "\n"
+    "Options:\n"
+    "  -d DIR            the door directory (default: the current directory)\n"
+    "  -n                dry run: prints what would change and changes nothing\n"
+    "  -h, --help        prints this text\n"
+    "  --version         prints the version\n"
+    "\n"
+    "A change writes a new file beside TOLVANES.DAT and renames it over the old one (its\n"
+    "permissions kept); every other record stays byte for byte as it was. Lines that are no ad\n"
+    "record are kept as they stand and reported. Exit codes: 0 done, 1 error, 2 wrong usage.\n";
+
+struct Arguments {
+    std::string dir;
+    bool dryRun = false;
+    bool help = false;
+    bool version = false;
+    bool all = false;
+    std::vector<std::string> words;  // the command and its arguments
+};
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "tolvanes-ads: %s\nTry 'tolvanes-ads --help'.\n", message.c_str());
+    return kUsage;
+}
+
+// Parses the options anywhere on the line ("--" ends them); false with a message otherwise.
+bool ParseArguments(int argc, char** argv, Arguments& args, std::string& message) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (optionsEnded || word.empty() || word[0] != '-') {
+            args.words.push_back(word);
+        } else if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "-h" || word == "--help") {
+            args.help = true;
+        } else if (word == "--version") {
+            args.version = true;
+        } else if (word == "-n") {
+            args.dryRun = true;
+        } else if (word == "--all") {
+            args.all = true;
+        } else if (word == "-d" || word.rfind("-d", 0) == 0) {
+            if (word.size() > 2) {
+                args.dir = word.substr(2);
+            } else if (i + 1 < argc) {
+                args.dir = argv[++i];
+            } else {
+                message = "-d needs a directory";
+                return false;
+            }
+        } else {
+            message = "unknown option " + word;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A whole positive number (no sign, no blanks), or -1.
+int Number(const std::string& word) {
+    if (word.empty() || word.size() > 9) return -1;
+    int value = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The local date and time now, as calendar seconds.
+int64_t Now() {
+    const ClockDate today = ClockToday();
+    const int64_t seconds = static_cast<int64_t>(ClockTimeOfDay());
+    return CalendarSeconds(today.year, today.month, today.day, 0, 0, 0) + seconds;
+}
+
+int Fail(const std::string& fileName, const std::string& reason) {
+    std::fprintf(stderr, "tolvanes-ads: %s: %s\n", fileName.c_str(), reason.c_str());
+    return kError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A file-size limit ends a write with an error, not the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    Arguments args;
+    std::string message;
+    if (!ParseArguments(argc, argv, args, message)) return UsageError(message);
+    if (args.help || args.version) {
+        std::fputs(args.help ? kUsageText : "tolvanes-ads (Tolvane's v1.0)\n", stdout);
+        return kDone;
+    }
+    if (args.words.empty()) return UsageError("no command given");
+    const std::string command = args.words[0];
+    const std::vector<std::string> rest(args.words.begin() + 1, args.words.end());
+
+    std::vector<int> numbers;
+    for (const std::string& word : rest) {
+        const int n = Number(word);
+        if (n < 0) return UsageError("not a number: " + word);
+        numbers.push_back(n);
+    }
+    const bool changes = command == "delete" || command == "expire" || command == "strip";
+    if (command == "list" && !numbers.empty()) return UsageError("list takes no arguments");
+    if (command == "show" && numbers.size() != 1) return UsageError("show takes one ad number");
+    if (command == "delete" && numbers.empty()) return UsageError("delete needs ad numbers");
+    if (command == "expire" && numbers.size() != 1) return UsageError("expire takes one number");
+    if (command == "strip" && numbers.empty() == !args.all)
+        return UsageError("strip needs ad numbers or --all");
+    if (args.all && command != "strip") return UsageError("--all goes with strip only");
+    if (command != "list" && command != "show" && !changes)
+        return UsageError("unknown command " + command);
+
+    const std::string fileName = args.dir.empty() ? "TOLVANES.DAT" : args.dir + "/TOLVANES.DAT";
+    LockedFile locked;
+    int error = 0;
+    auto waiting = [&] {
+        std::fprintf(stderr, "tolvanes-ads: %s is in use by a node; waiting for it...\n",
+                     fileName.c_str());
+    };
+    if (!FileLockWhole(fileName, changes && !args.dryRun, waiting, locked, error))
+        return Fail(fileName, SystemErrorText(error));
+    std::string bytes;
+    if (!FileReadLocked(locked, bytes, error)) {
+        FileUnlockWhole(locked);
+        return Fail(fileName, SystemErrorText(error));
+    }
+    const AdFile file = ParseAdFile(std::move(bytes));
+    std::fputs(DamagedReport(file, "tolvanes-ads: " + fileName).c_str(), stderr);
+
+    CommandOutcome outcome;
+    if (command == "list") outcome = ListAds(file);
+    if (command == "show") outcome = ShowAd(file, numbers[0]);
+    if (command == "delete") outcome = DeleteAds(file, numbers, args.dryRun);
+    if (command == "expire") outcome = ExpireAds(file, numbers[0], Now(), args.dryRun);
+    if (command == "strip") outcome = StripAds(file, numbers, args.dryRun);
+    if (!outcome.error.empty()) {
+        FileUnlockWhole(locked);
+        return Fail(fileName, outcome.error);
+    }
+    if (outcome.changed && !ReplaceFileByRename(fileName, outcome.bytes, error)) {
+        FileUnlockWhole(locked);
+        return Fail(fileName,
+                    "cannot be rewritten (" + SystemErrorText(error) + "); it is left as it was");
+    }
+    FileUnlockWhole(locked);
+    std::fputs(outcome.out.c_str(), stdout);
+    return kDone;
+}

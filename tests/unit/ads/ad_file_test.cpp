@@ -1,0 +1,92 @@
+// The record parser of tolvanes-ads: which lines are ads and which are kept as no record, the
+// ads' fields, and the stripping of codes.
+#include "ads/ad_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ads/ad_commands.h"
+
+namespace {
+
+const std::string kRule(70, '=');
+
+std::string Record(const std::string& heading, const std::vector<std::string>& lines,
+                   const std::string& end = "\r\n") {
+    std::string out = end + kRule + end + heading + end + kRule + end;
+    for (const std::string& line : lines) out += line + end;
+    return out + kRule + end;
+}
+
+const std::string kHeading = "DATE: 12-20-2026 TIME: 10:00:00 FROM: JOHN SMITH";
+
+// "A6" an ad of six lines, "-3" three lines that are no record.
+std::string Shape(const AdFile& file) {
+    std::string shape;
+    for (const AdPiece& piece : file.pieces)
+        shape += (shape.empty() ? "" : " ") + std::string(piece.isAd ? "A" : "-") +
+                 std::to_string(piece.lineCount);
+    return shape;
+}
+
+TEST(AdFileTest, RecordsAndTheLinesBetweenThem) {
+    const std::string ad = Record(kHeading, {"ONE"});
+    const std::string ten = Record(kHeading, std::vector<std::string>(10, "LINE"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* shape;
+    } cases[] = {
+        {"empty file", "", ""},
+        {"two ads", ad + ten, "A6 A15"},
+        {"LF line ends", Record(kHeading, {"ONE"}, "\n"), "A6"},
+        {"eleven text lines", Record(kHeading, std::vector<std::string>(11, "L")), "-16"},
+        {"no text", Record(kHeading, {}), "-5"},
+        {"empty text line", Record(kHeading, {"A", "", "B"}), "-8"},
+        {"month 13", Record("DATE: 13-20-2026 TIME: 10:00:00 FROM: X", {"A"}), "-6"},
+        {"short heading", Record("DATE: 12-20-2026 TIME: 10:00:00 FROM:", {"A"}), "-6"},
+        {"no closing line end", ad + ad.substr(0, ad.size() - 2), "A6 -6"},
+        {"garbage between ads", ad + "junk\r\nmore\r\n" + ad, "A6 -2 A6"},
+        {"record cut after its rule", ad.substr(0, 74) + ad, "-2 A6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AdFile file = ParseAdFile(c.bytes);
+        EXPECT_EQ(Shape(file), c.shape);
+        std::string joined;
+        for (const AdPiece& piece : file.pieces) joined += PieceBytes(file, piece);
+        EXPECT_EQ(joined, c.bytes);  // every byte belongs to exactly one piece
+    }
+}
+
+TEST(AdFileTest, FieldsOfAnAd) {
+    const AdFile file = ParseAdFile(Record("DATE: 02-29-2028 TIME: 23:59:58 FROM: MARY", {"X"}));
+    ASSERT_EQ(file.pieces.size(), 1u);
+    const AdPiece& ad = file.pieces[0];
+    EXPECT_EQ(ad.date, "02-29-2028");
+    EXPECT_EQ(ad.time, "23:59:58");
+    EXPECT_EQ(ad.from, "MARY");
+    EXPECT_EQ(ad.stamp, 1835481598);  // 2028-02-29 23:59:58 counted as if in UTC
+    EXPECT_EQ(CalendarSeconds(1970, 1, 1, 0, 0, 0), 0);
+}
+
+TEST(AdFileTest, StripKeepsWhatTheDoorShowsAsText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"@CLS@@BEEP@@BEEP@ BUY NOW @USER@", " BUY NOW "},
+        {"@X1FBLUE@Xb BLINK@Xn", "BLUE BLINK"},
+        {"PRICE @@ 20", "PRICE  20"},
+        {"MAIL joe@example.com", "MAIL joexample.com"},  // a lone at-sign takes the next character
+        {"A@X", "A"},
+        {"@CLS@", " "},  // an emptied line keeps the record's shape
+        {"PLAIN TEXT", "PLAIN TEXT"},
+    };
+    for (const auto& [line, stripped] : cases) EXPECT_EQ(StripCodes(line), stripped) << line;
+}
+
+TEST(AdFileTest, TerminalTextShowsControlCharacters) {
+    EXPECT_EQ(TerminalText("\x1b[2J\x7f\xb0"), "^[[2J^?\u2591");
+}
+
+}  // namespace
