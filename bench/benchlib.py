@@ -7,6 +7,7 @@ a running process read from /proc.
 import os
 import select
 import shlex
+import socket
 import shutil
 import signal
 import statistics
@@ -30,6 +31,10 @@ MORE_PROMPT = b"ontinous? "
 NAME_PROMPT = b"Please enter your full complete name? "
 
 CLOCK_TICK = os.sysconf("SC_CLK_TCK")
+
+# A shell's background job starts with SIGINT and SIGQUIT ignored, and the door keeps what it
+# inherits ignored: give the doors the default, so that SIGQUIT stops them.
+signal.signal(signal.SIGQUIT, signal.SIG_DFL)
 
 
 def caller_drop_file(speed="115200"):
@@ -177,16 +182,78 @@ class CallerLine:
                 pass
 
 
+class StdioLine(CallerLine):
+    """A pseudo-terminal whose slave is the door's standard input and output (TOLVANES_COM1=stdio)."""
+
+    kind = "stdio pty"
+
+
+class SocketLine(CallerLine):
+    """A loopback TCP connection: the caller holds one end, the door inherits the other as
+    its descriptor (TOLVANES_COM1=fd:N); raw adds RAWSOCKET, else the door speaks telnet."""
+
+    def __init__(self, raw=True):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        self.client = socket.create_connection(listener.getsockname())
+        self.accepted, _ = listener.accept()
+        listener.close()
+        for s in (self.client, self.accepted):
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.master = self.client.fileno()
+        self.slave = self.accepted.fileno()
+        self.device = "fd:%d" % self.slave
+        self.raw = raw
+        self.kind = "socket, raw" if raw else "socket, telnet"
+        self.tail = b""
+
+    def close(self):
+        for s in (self.client, self.accepted):
+            try:
+                s.close()
+            except OSError:
+                pass
+
+
+CallerLine.kind = "device pty"
+
+
+def make_line(kind):
+    """A caller's line of one kind: "device pty", "stdio pty", "socket, raw", "socket, telnet"."""
+    if kind == "device pty":
+        return CallerLine()
+    if kind == "stdio pty":
+        return StdioLine()
+    if kind in ("socket, raw", "socket, telnet"):
+        return SocketLine(raw=kind == "socket, raw")
+    raise ValueError(kind)
+
+
+LINE_KINDS = ["device pty", "stdio pty", "socket, raw", "socket, telnet"]
+
+
 class HeadlessDoor:
-    """The door with standard input and output on files: nothing is drawn locally."""
+    """The door headless: nothing is drawn locally. On a device line standard input and output
+    are files; on a stdio line they are the line; on a socket the door inherits it."""
 
     def __init__(self, door_dir, line, args="DOOR.CFG"):
         env = dict(os.environ)
-        if line is not None:
-            env["TOLVANES_COM1"] = line.device
         self.log = open(door_dir.path("door.out"), "wb")
+        stdin, stdout, pass_fds = subprocess.DEVNULL, self.log, ()
+        if isinstance(line, StdioLine):
+            env["TOLVANES_COM1"] = "stdio"
+            stdin = stdout = line.slave
+        elif isinstance(line, SocketLine):
+            env["TOLVANES_COM1"] = line.device
+            if line.raw:
+                args += " RAWSOCKET"
+            pass_fds = (line.slave,)
+        elif line is not None:
+            env["TOLVANES_COM1"] = line.device
         self.proc = subprocess.Popen([BIN] + args.split(), cwd=door_dir.dir, env=env,
-                                     stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+                                     stdin=stdin, stdout=stdout, stderr=self.log,
+                                     pass_fds=pass_fds)
         self.pid = self.proc.pid
 
     def wait(self, timeout=30):
@@ -246,6 +313,46 @@ class AttendedDoor:
 
     def close(self):
         self.tmux("kill-server", check=False)
+
+
+def line_tools():
+    """Path of bench/line_tools.c built (again when the source is newer) beside the door."""
+    source = os.path.join(ROOT, "bench", "line_tools.c")
+    built = os.path.join(os.path.dirname(BIN), "line_tools")
+    if not os.path.exists(built) or os.path.getmtime(built) < os.path.getmtime(source):
+        subprocess.run(["cc", "-O2", "-Wall", "-Wextra", "-o", built, source], check=True)
+    return built
+
+
+def drain(line, marker=None, count=None, start=None):
+    """Starts line_tools reading the caller's end as fast as possible, until marker or count
+    bytes. Returns the process; finish() gives (bytes, seconds from first byte to the end)."""
+    what = ["-c", str(count)] if count is not None else [marker.decode("latin-1")]
+    return subprocess.Popen([line_tools(), "drain"] + what, stdin=line.master,
+                            stdout=subprocess.PIPE)
+
+
+def finish_drain(proc, timeout=600):
+    out, _ = proc.communicate(timeout=timeout)
+    if proc.returncode != 0:
+        raise RuntimeError("line_tools drain failed")
+    total, first, last = (int(x) for x in out.split())
+    return total, (last - first) / 1e9
+
+
+def time_keys(fd, keys, gap_us, door_echo):
+    """line_tools typing keys on fd; the latencies in milliseconds."""
+    proc = subprocess.run([line_tools(), "keys", str(keys), str(gap_us),
+                           "door" if door_echo else "plain"],
+                          stdin=fd, stdout=fd, stderr=subprocess.PIPE, timeout=120)
+    if proc.returncode != 0:
+        raise RuntimeError("line_tools keys failed: %s" % proc.stderr[-300:])
+    return [int(x) / 1e6 for x in proc.stderr.split()]
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
 
 
 def process_alive(pid):

@@ -1,26 +1,27 @@
-"""Echo latency: a key typed on the caller's side of the pseudo-terminal until its echo is back.
+"""Echo latency: a key typed on the caller's side of the line until its echo is back, beside
+the floor: one thread (bench/line_tools.c echo) echoing the same keys over the same kind of line.
 
 The caller (DOOR.SYS, ANSI) opens the ad editor and types into the first ad line, a letter
-then a back-space, over and over (the back-space's echo is back-space, space, back-space).
-Each key is written to the master side and timed until its whole echo has been read there,
-with a short pause between keys as a typist leaves. The door runs headless, then attended in
-tmux. For scale, the same keys are timed through cat(1) echoing the line back (one process
-wake-up, no door).
+then a back-space, over and over (the door echoes the back-space as back-space, space,
+back-space). bench/line_tools.c types and times each key until its whole echo has arrived,
+with a short pause between keys as a typist leaves. Three lines: a pseudo-terminal the door
+opens (TOLVANES_COM1=/dev/pts/N), a pseudo-terminal as the door's standard input and output
+(TOLVANES_COM1=stdio) and a loopback TCP socket the door inherits (RAWSOCKET); the door runs
+headless on each, and attended in tmux on the first. The floor and the door take turns in
+rounds, so that both see the same machine; the ratios are of the medians and of the p99s.
 
-    /usr/bin/python3 bench/echo_latency.py [--keys 1000]
+    /usr/bin/python3 bench/echo_latency.py [--keys 1000] [--rounds 5]
 """
 
 import argparse
-import os
-import select
 import subprocess
 import time
 
 import benchlib
 
-GOAL_MEDIAN_MS = 2.0
-GOAL_P99_MS = 10.0
-GAP_S = 0.003
+GOAL_MEDIAN_RATIO = 1.2
+GOAL_P99_RATIO = 1.5
+GAP_US = 3000
 
 
 def to_ad_line(line):
@@ -33,82 +34,53 @@ def to_ad_line(line):
     line.discard_pending()
 
 
-def read_exactly(fd, expected, timeout=5.0):
-    got = b""
-    deadline = time.monotonic() + timeout
-    while len(got) < len(expected):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            raise TimeoutError("echo %r never came (got %r)" % (expected, got))
-        got += os.read(fd, 64)
-    if got != expected:
-        raise AssertionError("echo was %r, not %r" % (got, expected))
-
-
-def measure(line, keys):
-    samples = []
-    fd = line.master
-    for n in range(keys):
-        key, echo = (b"a", b"a") if n % 2 == 0 else (b"\x08", b"\x08 \x08")
-        start = time.perf_counter()
-        os.write(fd, key)
-        read_exactly(fd, echo)
-        samples.append((time.perf_counter() - start) * 1000.0)
-        time.sleep(GAP_S)
-    return samples
-
-
-def run(kind, keys):
-    d = benchlib.DoorDir(files={"WELCOME": ["Welcome to the bench board."]})
-    line = benchlib.CallerLine()
-    door = (benchlib.HeadlessDoor if kind == "headless" else benchlib.AttendedDoor)(d, line)
-    try:
-        to_ad_line(line)
-        return measure(line, keys)
-    finally:
-        door.close()
-        line.close()
-        d.close()
-
-
-def run_cat(keys):
-    """The floor: cat reading the line and writing every byte straight back."""
-    line = benchlib.CallerLine()
-    proc = subprocess.Popen(["/bin/sh", "-c", 'exec cat < "$1" > "$1"', "cat", line.device])
-    try:
-        time.sleep(0.2)
-        samples = []
-        for n in range(keys):
-            key = b"a" if n % 2 == 0 else b"\x08"
-            start = time.perf_counter()
-            os.write(line.master, key)
-            read_exactly(line.master, key)
-            samples.append((time.perf_counter() - start) * 1000.0)
-            time.sleep(GAP_S)
-        return samples
-    finally:
-        proc.kill()
-        proc.wait()
-        line.close()
+def floor_echo(kind):
+    line = benchlib.make_line(kind)
+    proc = subprocess.Popen([benchlib.line_tools(), "echo"], stdin=line.slave, stdout=line.slave)
+    return line, proc
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--keys", type=int, default=1000)
+    parser.add_argument("--keys", type=int, default=1000, help="keys per line and subject")
+    parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
     benchlib.check_binary()
+    per_round = max(2, args.keys // args.rounds // 2 * 2)
+    subjects = [("device pty", "headless"), ("stdio pty", "headless"),
+                ("socket, raw", "headless"), ("device pty", "attended in tmux")]
     rows = []
-    for kind in ("headless", "attended in tmux"):
-        s = run(kind, args.keys)
-        med, p99 = benchlib.median(s), benchlib.percentile(s, 99)
-        ok = med < GOAL_MEDIAN_MS and p99 < GOAL_P99_MS
-        rows.append((kind, "median %.3f ms" % med, "p99 %.3f ms" % p99, "max %.3f ms" % max(s),
-                     "goal < %.0f / < %.0f ms" % (GOAL_MEDIAN_MS, GOAL_P99_MS),
-                     "met" if ok else "MISSED"))
-    s = run_cat(args.keys)
-    rows.append(("cat echoing (floor)", "median %.3f ms" % benchlib.median(s),
-                 "p99 %.3f ms" % benchlib.percentile(s, 99), "max %.3f ms" % max(s)))
-    benchlib.report("Echo latency, %d keys (letter and back-space in turn)" % args.keys, rows)
+    load = [benchlib.load_average()]
+    for kind, how in subjects:
+        d = benchlib.DoorDir(files={"WELCOME": ["Welcome to the bench board."]})
+        line = benchlib.make_line(kind)
+        door = (benchlib.HeadlessDoor if how == "headless" else benchlib.AttendedDoor)(d, line)
+        floor_line, floor = floor_echo(kind)
+        door_s, floor_s = [], []
+        try:
+            to_ad_line(line)
+            for _ in range(args.rounds):
+                floor_s += benchlib.time_keys(floor_line.master, per_round, GAP_US, False)
+                door_s += benchlib.time_keys(line.master, per_round, GAP_US, True)
+        finally:
+            door.close()
+            line.close()
+            floor.kill()
+            floor.wait()
+            floor_line.close()
+            d.close()
+        med, p99 = benchlib.median(door_s), benchlib.percentile(door_s, 99)
+        fmed, fp99 = benchlib.median(floor_s), benchlib.percentile(floor_s, 99)
+        ok = med / fmed <= GOAL_MEDIAN_RATIO and p99 / fp99 <= GOAL_P99_RATIO
+        rows.append(("%s, %s" % (kind, how), "median %.3f ms" % med, "p99 %.3f ms" % p99,
+                     "floor %.3f / %.3f ms" % (fmed, fp99),
+                     "ratio %.2f / %.2f" % (med / fmed, p99 / fp99),
+                     "goal <= %.1f / %.1f %s" % (GOAL_MEDIAN_RATIO, GOAL_P99_RATIO,
+                                                 "met" if ok else "MISSED")))
+        load.append(benchlib.load_average())
+    benchlib.report("Echo latency, %d keys a line and subject in %d rounds (letter and back-space "
+                    "in turn; load %s)" % (per_round * args.rounds, args.rounds, " → ".join(
+                        [load[0], load[-1]])), rows)
 
 
 if __name__ == "__main__":

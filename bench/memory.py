@@ -1,5 +1,6 @@
-"""Memory: peak resident set of a door whose caller reads the whole ad database, for a 1 MB and
-a 200 MB TOLVANES.DAT.
+"""Memory: peak resident set of a door idle at its main menu, and of one whose caller reads the
+whole ad database, for a 1 MB and a 200 MB TOLVANES.DAT (bench/throughput.py reports the peak
+while a 20 MB display file streams).
 
 The database holds records as the door saves them. The caller (DOOR.SYS, ANSI) chooses R at
 the main menu, answers C at the first More prompt and reads the whole file as fast as possible;
@@ -15,8 +16,8 @@ import os
 
 import benchlib
 
-GOAL_PEAK_KIB = 16 * 1024
-GOAL_SPREAD_KIB = 1024
+GOAL_PEAK_KIB = 2 * 1024
+GOAL_SPREAD_KIB = 64
 
 
 def database(path, size):
@@ -57,6 +58,7 @@ def one(size, attended):
         line.read_until(benchlib.PRESS_ANY_KEY)
         line.send(b" ")
         line.read_until(benchlib.MENU_PROMPT)
+        idle = benchlib.peak_rss_kib(door.pid)
         line.send(b"R")
         line.read_until(benchlib.MORE_PROMPT)
         line.send(b"C")
@@ -66,7 +68,7 @@ def one(size, attended):
         line.read_until(benchlib.MENU_PROMPT)
         line.send(b"Q")
         door.wait(timeout=30)
-        return real, peak
+        return real, peak, idle
     finally:
         door.close()
         line.close()
@@ -84,10 +86,13 @@ def main():
         small = one(1000 * 1000, attended)
         large = one(200 * 1000 * 1000, attended)
         spread = abs(large[1] - small[1])
-        for real, peak in (small, large):
+        idle = small[2]
+        rows.append(("%s, idle at the menu" % kind, "peak %.2f MB" % (idle / 1024),
+                     "goal <= 2.0 MB", "met" if idle <= GOAL_PEAK_KIB else "MISSED"))
+        for real, peak, _ in (small, large):
             rows.append(("%s, %.0f MB database" % (kind, real / 1e6), "peak %.2f MB" % (peak / 1024),
-                         "goal < 16 MB", "met" if peak < GOAL_PEAK_KIB else "MISSED"))
-        rows.append(("%s, difference" % kind, "%d KiB" % spread, "goal within 1 MB",
+                         "goal <= 2.0 MB", "met" if peak <= GOAL_PEAK_KIB else "MISSED"))
+        rows.append(("%s, difference" % kind, "%d KiB" % spread, "goal within 64 KiB",
                      "met" if spread <= GOAL_SPREAD_KIB else "MISSED"))
     benchlib.report("Peak resident set while ReadAds shows the whole database", rows)
 

@@ -27,6 +27,8 @@ $PY bench/throughput.py
 $PY bench/memory.py --attended
 $PY bench/idle.py
 $PY bench/stalled_line.py
+# A thousand doors at once; TOLVANES_BENCH_DOORS scales it down on a busy machine.
+$PY bench/many_doors.py --doors "${TOLVANES_BENCH_DOORS:-1000}"
 
 if [[ $micro == 1 ]]; then
     for program in "$BUILD"/bench/bench_*; do

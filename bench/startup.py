@@ -1,8 +1,10 @@
-"""Start-up: from exec of the door to the first byte its DOOR.SYS caller receives.
+"""Start-up: from exec of the door to the first byte its DOOR.SYS caller receives, beside the
+floor: cat(1) sending one byte over the same kind of line.
 
-Each run spawns the door headless on a fresh pseudo-terminal line and waits for the first byte
-on the caller's side; the door is then stopped with SIGQUIT (its hard stop). For scale, the
-same is measured for a shell that runs dd to write one byte to the line at once.
+Each run spawns the door headless on a fresh pseudo-terminal line it opens (TOLVANES_COM1) and
+waits for the first byte on the caller's side; the door is then stopped with SIGQUIT (its hard
+stop). The floor is cat with the line opened as its standard output by the spawn, writing a
+one-byte file. Door and floor take turns, run by run, so that both see the same machine.
 
     /usr/bin/python3 bench/startup.py [--runs N]
 """
@@ -15,32 +17,33 @@ import time
 
 import benchlib
 
-GOAL_MS = 20.0
+GOAL_RATIO = 1.3
 
 
-def spawn(argv, cwd, env):
-    """Spawns argv in cwd with standard input from /dev/null and output to a log file."""
+def spawn(argv, cwd, env, output):
+    """Spawns argv in cwd with standard input from /dev/null and output to the file named."""
     here = os.getcwd()
     os.chdir(cwd)
     try:
         return os.posix_spawn(argv[0], argv, env, file_actions=[
             (os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0),
-            (os.POSIX_SPAWN_OPEN, 1, "door.out", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
-            (os.POSIX_SPAWN_DUP2, 1, 2),
+            (os.POSIX_SPAWN_OPEN, 1, output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
+            (os.POSIX_SPAWN_OPEN, 2, "door.out", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
         ])
     finally:
         os.chdir(here)
 
 
-def one_run(argv, door_dir):
-    """Milliseconds from the spawn of argv to the first byte on a fresh caller line."""
+def one_run(argv, door_dir, floor=False):
+    """Milliseconds from the spawn of argv to the first byte on a fresh caller line; the floor
+    gets the line as its standard output."""
     door_dir.reset()
     line = benchlib.CallerLine()
     env = dict(os.environ)
     env["TOLVANES_COM1"] = line.device
     try:
         start = time.perf_counter()
-        pid = spawn(argv, door_dir.dir, env)
+        pid = spawn(argv, door_dir.dir, env, line.device if floor else "door.out")
         ready, _, _ = select.select([line.master], [], [], 10.0)
         elapsed = (time.perf_counter() - start) * 1000.0
         if not ready:
@@ -64,18 +67,27 @@ def main():
     door_dir = benchlib.DoorDir(files={"WELCOME": ["Welcome!"]})
     door_dir.put("ONE", b"\x0c")
     try:
-        one_run([benchlib.BIN, "DOOR.CFG"], door_dir)  # warm the page cache
-        door = [one_run([benchlib.BIN, "DOOR.CFG"], door_dir) for _ in range(args.runs)]
-        floor = ["/bin/sh", "-c", 'exec /bin/dd if=ONE of="$TOLVANES_COM1" status=none']
-        base = [one_run(floor, door_dir) for _ in range(args.runs)]
+        load = [benchlib.load_average()]
+        cat = ["/bin/cat", "ONE"]
+        door_argv = [benchlib.BIN, "DOOR.CFG"]
+        one_run(door_argv, door_dir)  # warm the page cache
+        one_run(cat, door_dir, floor=True)
+        door, base = [], []
+        for _ in range(args.runs):
+            base.append(one_run(cat, door_dir, floor=True))
+            door.append(one_run(door_argv, door_dir))
+        load.append(benchlib.load_average())
     finally:
         door_dir.close()
-    med = benchlib.median(door)
-    benchlib.report("Start-up, exec to the caller's first byte (DOOR.SYS caller, %d runs)" % args.runs, [
-        ("door median", "%.2f ms" % med, "goal < %.0f ms" % GOAL_MS,
-         "met" if med < GOAL_MS else "MISSED"),
+    med, floor_med = benchlib.median(door), benchlib.median(base)
+    ratio = med / floor_med
+    benchlib.report("Start-up, exec to the caller's first byte (DOOR.SYS caller, %d runs; load "
+                    "%s → %s)" % (args.runs, load[0], load[-1]), [
+        ("door median", "%.2f ms" % med, "ratio %.2f" % ratio, "goal <= %.1f %s" % (
+            GOAL_RATIO, "met" if ratio <= GOAL_RATIO else "MISSED")),
         ("door p90 / max", "%.2f ms / %.2f ms" % (benchlib.percentile(door, 90), max(door))),
-        ("sh + dd one byte, median", "%.2f ms" % benchlib.median(base), "(the floor: two execs)"),
+        ("cat one byte, median", "%.2f ms" % floor_med, "p90 %.2f ms" % benchlib.percentile(base, 90),
+         "(the floor)"),
     ])
 
 

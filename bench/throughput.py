@@ -1,25 +1,33 @@
 """Output throughput: a 20 MB WELCOME file to a remote caller, beside cat(1) writing the same
-file into the same kind of device.
+file into the same kind of line in the same round.
 
-The caller's side of a raw pseudo-terminal is read as fast as possible. cat's time runs from
-the first byte to the last of the file; the door's (DOOR.SYS caller, ANSI, no More prompts on
-the welcome) from its first byte, the clear-screen form feed, to the end of the press-any-key
-prompt that follows the file. Rates are file bytes per second. Each round runs cat, the door
-headless, and the door attended (its local screen in a tmux pane); the ratios are of medians.
+The caller's end is read as fast as possible by bench/line_tools.c (C, so that the reader is
+never the bottleneck). cat's time runs from the first byte to the last of the file; the
+door's (DOOR.SYS caller, ANSI, no More prompts on the welcome) from its first byte, the
+clear-screen form feed, to the end of the press-any-key prompt that follows the file. Rates
+are file bytes per second. Lines: a pseudo-terminal the door opens (TOLVANES_COM1=/dev/pts/N),
+a pseudo-terminal as the door's standard input and output, a loopback TCP socket raw
+(RAWSOCKET) and with telnet, each headless; and the first attended (local screen in a tmux
+pane). Each round runs cat and the door on every line in turn; the ratios are of medians.
+The door's CPU time (all threads) and peak resident set are read when the prompt has come.
 
     /usr/bin/python3 bench/throughput.py [--megabytes 20] [--rounds 3]
 """
 
 import argparse
-import os
 import re
 import subprocess
 import time
 
 import benchlib
 
-GOAL_HEADLESS = 0.5
-GOAL_ATTENDED = 0.25
+GOALS = {
+    ("device pty", "headless"): 0.7,
+    ("stdio pty", "headless"): 0.7,
+    ("socket, raw", "headless"): 0.15,
+    ("socket, telnet", "headless"): 0.1,
+    ("device pty", "attended"): 0.5,
+}
 # A write() to standard output in strace's log, with the count of bytes asked for.
 WRITE_CALL = re.compile(r'write\(1, ".*"(?:\.\.\.)?, (\d+)')
 
@@ -43,28 +51,36 @@ def welcome_file(size):
     return b"".join(lines)
 
 
-def cat_once(door_dir, size):
-    line = benchlib.CallerLine()
+def cat_once(door_dir, kind, size):
+    line = benchlib.make_line(kind)
     try:
-        proc = subprocess.Popen(["/bin/sh", "-c", 'exec cat WELCOME > "$1"', "cat", line.device],
-                                cwd=door_dir.dir)
-        first, last = line.drain_count(size)
+        reader = benchlib.drain(line, count=size)
+        if kind == "device pty":
+            proc = subprocess.Popen(["/bin/sh", "-c", 'exec cat WELCOME > "$1"', "cat",
+                                     line.device], cwd=door_dir.dir)
+        else:
+            proc = subprocess.Popen(["cat", "WELCOME"], cwd=door_dir.dir, stdout=line.slave)
+        _, seconds = benchlib.finish_drain(reader)
         proc.wait()
-        return last - first
+        return seconds
     finally:
         line.close()
 
 
-def door_once(door_dir, attended, prefix=""):
+def door_once(door_dir, kind, attended, prefix=""):
+    """(seconds, bytes on the line, CPU seconds, peak RSS KiB) of one door showing the file."""
     door_dir.reset()
-    line = benchlib.CallerLine()
+    line = benchlib.make_line(kind)
+    reader = benchlib.drain(line, marker=benchlib.PRESS_ANY_KEY)
     if attended:
         door = benchlib.AttendedDoor(door_dir, line, prefix=prefix)
     else:
         door = benchlib.HeadlessDoor(door_dir, line)
     try:
-        received, first, end = line.stream_until(benchlib.PRESS_ANY_KEY)
-        return end - first, received
+        received, seconds = benchlib.finish_drain(reader)
+        cpu = benchlib.cpu_seconds(door.pid)
+        peak = benchlib.peak_rss_kib(door.pid)
+        return seconds, received, cpu, peak
     finally:
         door.close()
         line.close()
@@ -75,7 +91,7 @@ def local_view_writes(door_dir):
     view makes to its terminal (standard output) and their bytes, and the run's wall time."""
     trace = door_dir.path("view.trace")
     prefix = "strace -f --seccomp-bpf -qq -e trace=write -e signal=none -o %s" % trace
-    wall, _ = door_once(door_dir, attended=True, prefix=prefix)
+    wall = door_once(door_dir, "device pty", attended=True, prefix=prefix)[0]
     time.sleep(0.5)
     calls = 0
     total = 0
@@ -92,43 +108,47 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--megabytes", type=float, default=20.0)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--no-trace", action="store_true", help="skip the strace'd attended run")
     args = parser.parse_args()
     benchlib.check_binary()
     data = welcome_file(int(args.megabytes * 1000 * 1000))
     size = len(data)
     d = benchlib.DoorDir(files={"WELCOME": data})
-    cat, headless, attended = [], [], []
-    wire = 0
+    subjects = list(GOALS)
+    floor = {s: [] for s in subjects}
+    door = {s: [] for s in subjects}
+    load = [benchlib.load_average()]
     try:
-        cat_once(d, size)  # warm the page cache
+        cat_once(d, "device pty", size)  # warm the page cache
         for _ in range(args.rounds):
-            cat.append(cat_once(d, size))
-            t, wire = door_once(d, attended=False)
-            headless.append(t)
-            attended.append(door_once(d, attended=True)[0])
-        view_calls, view_bytes, view_wall = local_view_writes(d)
+            for kind, how in subjects:
+                floor[(kind, how)].append(cat_once(d, kind, size))
+                door[(kind, how)].append(door_once(d, kind, how == "attended"))
+        load.append(benchlib.load_average())
+        view = None if args.no_trace else local_view_writes(d)
     finally:
         d.close()
 
-    def rate(t):
-        return size / t / 1e6
-
-    cat_t, head_t, att_t = (benchlib.median(x) for x in (cat, headless, attended))
-    rows = [
-        ("cat", "%.3f s" % cat_t, "%.1f MB/s" % rate(cat_t), "", ""),
-        ("door headless", "%.3f s" % head_t, "%.1f MB/s" % rate(head_t),
-         "ratio %.2f" % (cat_t / head_t), "goal >= %.2f %s" % (
-             GOAL_HEADLESS, "met" if cat_t / head_t >= GOAL_HEADLESS else "MISSED")),
-        ("door attended", "%.3f s" % att_t, "%.1f MB/s" % rate(att_t),
-         "ratio %.2f" % (cat_t / att_t), "goal >= %.2f %s" % (
-             GOAL_ATTENDED, "met" if cat_t / att_t >= GOAL_ATTENDED else "MISSED")),
-    ]
-    rows.append(("local view (traced run)", "%d writes, %d bytes" % (view_calls, view_bytes),
-                 "one write per %d file bytes" % (size // max(view_calls, 1)),
-                 "%.1f ms apart on average" % (view_wall * 1000 / max(view_calls, 1)),
-                 "never once per character: %s" % ("met" if view_calls * 100 < size else "MISSED")))
-    benchlib.report("Throughput, %.1f MB WELCOME, %d rounds (medians; door sent %d bytes)"
-                    % (size / 1e6, args.rounds, wire), rows)
+    rows = []
+    for s in subjects:
+        cat_t = benchlib.median(floor[s])
+        door_t = benchlib.median([r[0] for r in door[s]])
+        cpu = benchlib.median([r[2] for r in door[s]])
+        peak = max(r[3] for r in door[s])
+        ratio = cat_t / door_t
+        rounds = " ".join("%.2f" % (c / r[0]) for c, r in zip(floor[s], door[s]))
+        rows.append(("%s, %s" % s, "cat %.1f MB/s" % (size / cat_t / 1e6),
+                     "door %.1f MB/s" % (size / door_t / 1e6), "ratio %.2f (rounds %s)" % (ratio, rounds),
+                     "CPU %.1f ms/MB" % (cpu * 1000 / (size / 1e6)), "peak RSS %.2f MB" % (peak / 1024),
+                     "goal >= %.2f %s" % (GOALS[s], "met" if ratio >= GOALS[s] else "MISSED")))
+    if view:
+        calls, total, wall = view
+        rows.append(("local view (traced run)", "%d writes, %d bytes" % (calls, total),
+                     "one write per %d file bytes" % (size // max(calls, 1)),
+                     "%.1f ms apart on average" % (wall * 1000 / max(calls, 1)),
+                     "never once per character: %s" % ("met" if calls * 100 < size else "MISSED")))
+    benchlib.report("Throughput, %.1f MB WELCOME, %d rounds (medians; load %s → %s)"
+                    % (size / 1e6, args.rounds, load[0], load[-1]), rows)
 
 
 if __name__ == "__main__":

@@ -130,6 +130,12 @@ void ComWrite(int port, std::string_view text, int& error) {
     if (!SerialLineWrite(slot, text)) error = kComQueueFull;
 }
 
+void ComHoldOutput(int port, bool on, int& error) {
+    int slot = UseOpen(port, error);
+    if (slot < 0) return;
+    SerialLineHold(slot, on);
+}
+
 void ComInputCount(int port, int& count, int& error) {
     count = 0;
     int slot = UseOpen(port, error);

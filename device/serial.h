@@ -41,6 +41,8 @@ void ComClose(int port, int& error);
 void ComReleaseSlot(int port, int& error);
 std::string ComRead(int port, int maxCount, int& error);
 void ComWrite(int port, std::string_view text, int& error);
+// Holds output in the transmit queue while text streams (see platform/serial_line.h).
+void ComHoldOutput(int port, bool on, int& error);
 void ComInputCount(int port, int& count, int& error);
 void ComOutputStatus(int port, int& sent, int& waiting, int& error);
 void ComModemStatus(int port, ModemStatus& status, int& error);

@@ -4,6 +4,7 @@
 #include "device/window.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "device/window_internal.h"
 #include "platform/terminal_view.h"
@@ -109,13 +110,18 @@ uint8_t* WinCell(const WindowRecord& w, int row, int col) {
 }
 
 void WinBlank(const WindowRecord& w, int top, int bottom) {
-    for (int row = top; row <= bottom; ++row) {
-        uint8_t* cell = WinCell(w, row, w.left);
-        for (int col = w.left; col <= w.right; ++col, cell += 2) {
-            cell[0] = ' ';
-            cell[1] = w.attribute;
+    // A blank row in the attribute, made once for each attribute in turn.
+    static uint8_t blankRow[2 * kScreenColumns];
+    static int blankAttribute = -1;
+    if (blankAttribute != w.attribute) {
+        for (int col = 0; col < kScreenColumns; ++col) {
+            blankRow[2 * col] = ' ';
+            blankRow[2 * col + 1] = w.attribute;
         }
+        blankAttribute = w.attribute;
     }
+    size_t bytes = static_cast<size_t>(w.right - w.left + 1) * 2;
+    for (int row = top; row <= bottom; ++row) std::memcpy(WinCell(w, row, w.left), blankRow, bytes);
 }
 
 void WinLineFeed(WindowRecord& w) {
@@ -124,8 +130,14 @@ void WinLineFeed(WindowRecord& w) {
         return;
     }
     int width = (w.right - w.left + 1) * 2;
-    for (int row = w.top; row < w.bottom; ++row)
-        std::copy_n(WinCell(w, row + 1, w.left), width, WinCell(w, row, w.left));
+    if (width == w.columns * 2) {
+        // Whole screen rows lie one after the other: one move.
+        std::memmove(WinCell(w, w.top, 0), WinCell(w, w.top + 1, 0),
+                     static_cast<size_t>(w.bottom - w.top) * width);
+    } else {
+        for (int row = w.top; row < w.bottom; ++row)
+            std::memcpy(WinCell(w, row, w.left), WinCell(w, row + 1, w.left), width);
+    }
     WinBlank(w, w.bottom, w.bottom);
 }
 

@@ -18,6 +18,10 @@ void QueueForCaller(std::string_view bytes);
 // (close-down); once they are used up, bytes that do not fit are dropped. Only ever lowers the
 // limit.
 void LimitCallerOutputWait(double seconds);
+// Marks a display file streaming (on) or not: the caller's output gathers in the transmit
+// queue and goes to the line in runs of a few kilobytes (everything held goes out at the next
+// wait and when streaming ends), and the local keyboard is looked at less often.
+void StreamingText(bool on);
 // Waits until the transmit queue has gone out, the carrier is lost or the queue stood still
 // for five seconds (CTS held off); at once when the line was given up. Nothing in local mode.
 void DrainCallerQueue();

@@ -3,14 +3,14 @@
 #include "engine/display_file.h"
 
 #include <cstdint>
-#include <fstream>
-#include <istream>
 
 #include "device/window.h"
+#include "engine/caller_line.h"
 #include "engine/input.h"
 #include "engine/output.h"
 #include "engine/proper_case.h"
 #include "platform/files.h"
+#include "platform/line_file.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
 
@@ -27,9 +27,10 @@ bool IsStopKey(const std::string& key) {
 
 // Reads one line ending in CR LF or LF from the bytes still to show (left), counting off what
 // it takes; false at the end of the file or of those bytes.
-bool ReadLine(std::istream& file, std::string& line, uintmax_t& left) {
-    if (left == 0 || !std::getline(file, line)) return false;
-    uintmax_t taken = line.size() + (file.eof() ? 0 : 1);
+bool ReadLine(LineFile& file, std::string& line, uintmax_t& left) {
+    int64_t before = LineFileTell(file);
+    if (left == 0 || !LineFileRead(file, line)) return false;
+    uintmax_t taken = static_cast<uintmax_t>(LineFileTell(file) - before);
     if (taken > left) {
         line.resize(static_cast<size_t>(left));
         taken = left;
@@ -50,11 +51,12 @@ bool StopKeyPressed() {
 }
 
 // Shows the lines of a file, up to length bytes, with a More prompt every 24 lines when asked.
-void ShowLines(std::istream& file, uintmax_t length, int morePrompts, const LineWriter& writeLine) {
+void ShowLines(LineFile& file, uintmax_t length, int morePrompts, const LineWriter& writeLine) {
     WinShowCursor(true);
     int lineCount = 0;
     bool stop = false;
     std::string line;
+    StreamingText(true);
     while (!stop && ReadLine(file, line, length)) {
         writeLine(line);
         LineFeeds(1);
@@ -64,7 +66,9 @@ void ShowLines(std::istream& file, uintmax_t length, int morePrompts, const Line
             if (morePrompts == 0) {
                 lineCount = kNoMorePrompts;
             } else {
+                StreamingText(false);
                 MorePrompt();
+                StreamingText(true);
                 if (door.inputText == "N") lineCount = kStopCount;
                 if (door.inputText == "C") lineCount = kNoMorePrompts;
                 if (door.inputText == "Y") lineCount = 0;
@@ -72,12 +76,13 @@ void ShowLines(std::istream& file, uintmax_t length, int morePrompts, const Line
         }
         if (lineCount == kStopCount) stop = true;
     }
+    StreamingText(false);
 }
 
 // Shows an opened file (or says it is not there), then the press-any-key prompt when asked.
-void ShowOpened(std::ifstream& file, uintmax_t length, int morePrompts, int pressKey,
+void ShowOpened(LineFile& file, uintmax_t length, int morePrompts, int pressKey,
                 const LineWriter& writeLine) {
-    if (!file.is_open())
+    if (!LineFileIsOpen(file))
         DoorPrint(door.fileNotFoundText, 1, 1, 12);
     else
         ShowLines(file, length, morePrompts, writeLine);
@@ -88,7 +93,8 @@ void ShowOpened(std::ifstream& file, uintmax_t length, int morePrompts, int pres
 
 void ShowFileBytes(const std::string& name, uintmax_t length, int morePrompts, int pressKey,
                    const LineWriter& writeLine) {
-    std::ifstream file(FileSystemName(name), std::ios::binary);
+    LineFile file;
+    LineFileOpen(file, FileSystemName(name));
     ShowOpened(file, length, morePrompts, pressKey, writeLine);
 }
 
@@ -99,8 +105,8 @@ void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey,
         graphicsName.append("G.");
         if (FileExists(graphicsName)) name = graphicsName;
     }
-    std::ifstream file;
-    if (FileExists(name)) file.open(FileSystemName(name), std::ios::binary);
+    LineFile file;
+    if (FileExists(name)) LineFileOpen(file, FileSystemName(name));
     ShowOpened(file, UINTMAX_MAX, morePrompts, pressKey, writeLine);
 }
 

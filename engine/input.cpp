@@ -21,8 +21,9 @@
 namespace {
 
 // Longest sleep in remote mode. The serial driver wakes the wait when the caller's keys or a
-// carrier change arrive; this only bounds a wake-up that never comes.
-constexpr int kRemoteCheckMs = 1000;
+// carrier change arrive; this only bounds a wake-up that never comes, and is long, so that an
+// idle door with nothing due sleeps (a thousand nodes on one machine).
+constexpr int kRemoteCheckMs = 30000;
 // Sleep while the keyboard holds bytes that may still become a key (a lone ESC).
 constexpr int kKeyDecodeMs = 20;
 constexpr char kEnter = 13;

@@ -137,6 +137,13 @@ void LimitCallerOutputWait(double seconds) {
     outputWaitLeft = std::min(outputWaitLeft, std::max(seconds, 0.0));
 }
 
+void StreamingText(bool on) {
+    KeyboardLookLess(on);
+    if (LocalMode()) return;
+    int error = 0;
+    ComHoldOutput(CallerPort(), on, error);
+}
+
 void DrainCallerQueue() {
     if (LocalMode() || LineGivenUp()) return;
     int lastWaiting = -1;

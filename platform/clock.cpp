@@ -56,12 +56,21 @@ void Now(int64_t& dayNumber, double& secondsOfDay) {
     }
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm local;
-    time_t seconds = ts.tv_sec;
-    localtime_r(&seconds, &local);
-    dayNumber = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    secondsOfDay = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                   std::floor(ts.tv_nsec / 1e7) / 100.0;
+    // The local time of a whole second is worked out once: text streams through the clock
+    // once a line.
+    static time_t lastSecond = -1;
+    static int64_t lastDay = 0;
+    static double lastWhole = 0;
+    if (ts.tv_sec != lastSecond) {
+        struct tm local;
+        time_t seconds = ts.tv_sec;
+        localtime_r(&seconds, &local);
+        lastDay = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        lastWhole = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+        lastSecond = ts.tv_sec;
+    }
+    dayNumber = lastDay;
+    secondsOfDay = lastWhole + std::floor(ts.tv_nsec / 1e7) / 100.0;
 }
 
 }  // namespace

@@ -52,6 +52,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return ok;
 }
 
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = WriteAllBytes(fd, bytes);
+    return close(fd) == 0 && ok;
+}
+
 bool ReplaceFileByRename(const std::string& path, std::string_view bytes, int& error) {
     std::string target = ResolvedTarget(path);
     struct stat old;

@@ -10,6 +10,9 @@
 // read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
+// Creates or truncates the file and writes bytes into it; false on any failure.
+bool WriteWholeFile(const std::string& path, std::string_view bytes);
+
 // Replaces the file's contents with bytes: writes a new file in the same directory with the old
 // file's permissions, flushes it to disk and renames it over the old one. A symbolic link is
 // followed, so the link stays and its target is replaced. False, with the old file untouched

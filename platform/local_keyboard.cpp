@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 #include "platform/key_decoder.h"
 #include "platform/local_terminal.h"
 #include "platform/wait.h"
@@ -29,6 +31,27 @@ void Detach() {
     keyboardFd = -1;
 }
 
+// While text streams past a key check once a line (KeyboardLookLess), a look at the terminal
+// without waiting is skipped when the last one, less than this long ago, found nothing. A wait
+// that finds the terminal readable moves its bytes in at once (Drain below), so no key waits
+// behind a skipped look.
+constexpr int64_t kLookIntervalUs = 1000;
+int64_t lastEmptyLookUs = INT64_MIN / 2;
+bool lookLess = false;
+
+int64_t NowUs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void Pump(int timeoutMs);
+
+void Drain(int) {
+    lastEmptyLookUs = INT64_MIN / 2;
+    Pump(0);
+}
+
 // Moves whatever the terminal has into the decoder, waiting up to timeoutMs for it.
 void Pump(int timeoutMs) {
     if (keyboardFd < 0) {
@@ -38,8 +61,14 @@ void Pump(int timeoutMs) {
         }
         return;
     }
+    int64_t lookedUs = 0;
+    if (timeoutMs == 0 && lookLess) {
+        lookedUs = NowUs();
+        if (lookedUs - lastEmptyLookUs < kLookIntervalUs) return;
+    }
     pollfd p{keyboardFd, POLLIN, 0};
     int ready = poll(&p, 1, timeoutMs);
+    if (ready == 0 && timeoutMs == 0 && lookLess) lastEmptyLookUs = lookedUs;
     if (ready <= 0) return;
     if (!(p.revents & POLLIN)) {
         if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) Detach();
@@ -51,8 +80,8 @@ void Pump(int timeoutMs) {
         Detach();
         return;
     }
-    int64_t now = NowMs();
-    for (ssize_t i = 0; i < n; ++i) KeyDecoderFeed(decoder, buf[i], now);
+    int64_t fed = NowMs();
+    for (ssize_t i = 0; i < n; ++i) KeyDecoderFeed(decoder, buf[i], fed);
 }
 
 }  // namespace
@@ -60,7 +89,16 @@ void Pump(int timeoutMs) {
 void KeyboardAttach(int fd) {
     if (keyboardFd >= 0) WaitRemoveSource(keyboardFd);
     keyboardFd = fd;
-    if (fd >= 0) WaitAddSource(fd);
+    lastEmptyLookUs = INT64_MIN / 2;
+    if (fd >= 0) {
+        WaitAddSource(fd);
+        WaitSetDrain(fd, Drain);
+    }
+}
+
+void KeyboardLookLess(bool on) {
+    lookLess = on;
+    lastEmptyLookUs = INT64_MIN / 2;
 }
 
 std::string KeyboardRead() {

@@ -9,6 +9,9 @@
 std::string KeyboardRead();
 // True when a key is waiting (a decoded key, or bytes that may become one).
 bool KeyboardHasKey();
+// While on (text streams), KeyboardRead and KeyboardHasKey look at the terminal at most once a
+// millisecond when they find nothing; a wait still takes in a key at once.
+void KeyboardLookLess(bool on);
 
 // Feeds raw bytes as if typed on the local terminal (tests; works headless too).
 void KeyboardInject(const std::string& bytes);

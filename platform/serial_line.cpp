@@ -33,6 +33,9 @@ constexpr int kSampleMs = 55;
 constexpr int kInputs = kLineDcd | kLineRi | kLineDsr | kLineCts;
 constexpr uint8_t kNoLinesStatus = kLineDcd | kLineDsr | kLineCts;
 constexpr std::size_t kChunkWithLines = 256;  // keeps little output inside the kernel
+// Held output (a display file streaming) is handed to the thread in runs of this many bytes
+// rather than piece by piece.
+constexpr std::size_t kHoldBytes = 4096;
 
 struct Line {
     std::atomic<int> fd{-1};  // input, and output too unless outFd differs
@@ -58,6 +61,8 @@ struct Line {
     SerialRing<kSerialRingSize> tx;
     std::atomic<int> sent{0};
     std::atomic<uint8_t> modemStatus{0};
+    bool held = false;      // output gathers in the ring (the kit's side only)
+    bool unkicked = false;  // held bytes the thread has not been told of (the kit's side only)
 };
 
 Line lines[kSerialLines];
@@ -308,6 +313,31 @@ void Serve() {
     Signal(doneFd);
 }
 
+// Tells the thread that output is queued.
+void Kick(Line& l) {
+    l.unkicked = false;
+    Signal(controlFd);
+}
+
+// Before every wait of the kit's, held output goes out.
+void BeforeWait() {
+    for (Line& l : lines)
+        if (l.unkicked) Kick(l);
+}
+
+// Hands text to the line from the kit's thread while the transmit ring is empty (so nothing
+// queued can come after it), as far as the line takes it without waiting: a key's echo goes
+// out without waking the driver thread. Removes what was written from text. Telnet lines
+// always go through the thread, which owns their encoder.
+void WriteDirect(Line& l, std::string_view& text) {
+    if (!Served(l) || l.telnet || !MayTransmit(l) || l.tx.Used() != 0) return;
+    std::size_t n = l.hasLines && text.size() > kChunkWithLines ? kChunkWithLines : text.size();
+    ssize_t written = write(l.outFd.load(), text.data(), n);
+    if (written <= 0) return;  // full, or an error the thread will find: the ring takes it
+    l.sent.fetch_add(static_cast<int>(written));
+    text.remove_prefix(static_cast<std::size_t>(written));
+}
+
 // Creates the descriptors, registers the kit's wake-up source and starts the thread with every
 // signal blocked (the handlers must run on the main thread). False when no descriptor is left.
 bool StartOnce() {
@@ -318,6 +348,7 @@ bool StartOnce() {
     ownerPid = getpid();
     WaitAddSource(kitFd);
     WaitSetDrain(kitFd, DrainEvent);
+    WaitSetBeforeEvery(BeforeWait);
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
@@ -408,6 +439,7 @@ bool SerialLineOpen(int line, const SerialLineSettings& settings) {
     l.wireWaiting.store(static_cast<int>(l.wire.size()));
     l.rx.Clear();
     l.tx.Clear();
+    l.unkicked = false;
     l.sent.store(0);
     l.suspended.store(false);
     pollfd probe = {fd, 0, 0};
@@ -443,18 +475,37 @@ void SerialLineClose(int line) {
     l.wireWaiting.store(0);
     l.rx.Clear();
     l.tx.Clear();
+    l.unkicked = false;
     Signal(controlFd);
 }
 
 bool SerialLineWrite(int line, std::string_view text) {
     if (!Valid(line)) return false;
     Line& l = lines[line];
-    if (text.size() > l.tx.Room()) return false;
+    if (text.size() > l.tx.Room()) {
+        if (l.unkicked) Kick(l);  // the writer waits for room: held bytes must drain
+        return false;
+    }
+    if (text.empty()) return true;
+    if (!l.held) WriteDirect(l, text);
     if (text.empty()) return true;
     std::size_t before = 0;
     l.tx.Put(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &before);
-    if (before == 0) Signal(controlFd);
+    if (!l.held) {
+        if (before == 0 || l.unkicked) Kick(l);
+    } else if (before < kHoldBytes && before + text.size() >= kHoldBytes) {
+        Kick(l);
+    } else if (before < kHoldBytes) {
+        l.unkicked = true;
+    }
     return true;
+}
+
+void SerialLineHold(int line, bool on) {
+    if (!Valid(line)) return;
+    Line& l = lines[line];
+    l.held = on;
+    if (!on && l.unkicked) Kick(l);
 }
 
 std::string SerialLineRead(int line, int maxCount) {

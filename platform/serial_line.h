@@ -25,8 +25,13 @@ void SerialLineDetach(int line);
 bool SerialLineOpen(int line, const SerialLineSettings& settings);
 // Stops serving the line, discards both rings and puts the device back as found at open.
 void SerialLineClose(int line);
-// Queues the whole text for sending; false (nothing queued) when it does not fit.
+// Queues the whole text for sending; false (nothing queued) when it does not fit. While the
+// transmit ring is empty the text goes to the device at once, from the calling thread.
 bool SerialLineWrite(int line, std::string_view text);
+// Holds output in the transmit ring (on) while text streams, so that it reaches the device in
+// runs of a few kilobytes; held bytes also go out when the ring fills, at every wait of the
+// kit's (platform/wait.h) and when the hold ends.
+void SerialLineHold(int line, bool on);
 // Takes up to maxCount received bytes.
 std::string SerialLineRead(int line, int maxCount);
 int SerialLineInputCount(int line);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 template <std::size_t Size>
 struct SerialRing {
@@ -21,10 +22,10 @@ struct SerialRing {
     std::size_t Put(const uint8_t* data, std::size_t n, std::size_t* before = nullptr) {
         std::size_t room = Room();
         if (n > room) n = room;
-        for (std::size_t i = 0; i < n; ++i) {
-            bytes[writePos] = data[i];
-            writePos = writePos + 1 == Size ? 0 : writePos + 1;
-        }
+        std::size_t first = Size - writePos < n ? Size - writePos : n;
+        std::memcpy(bytes + writePos, data, first);
+        std::memcpy(bytes, data + first, n - first);
+        writePos = (writePos + n) % Size;
         std::size_t was = count.fetch_add(n, std::memory_order_acq_rel);
         if (before) *before = was;
         return n;
@@ -34,11 +35,9 @@ struct SerialRing {
     std::size_t Peek(uint8_t* out, std::size_t n) const {
         std::size_t used = Used();
         if (n > used) n = used;
-        std::size_t pos = readPos;
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = bytes[pos];
-            pos = pos + 1 == Size ? 0 : pos + 1;
-        }
+        std::size_t first = Size - readPos < n ? Size - readPos : n;
+        std::memcpy(out, bytes + readPos, first);
+        std::memcpy(out + first, bytes, n - first);
         return n;
     }
 

@@ -73,10 +73,11 @@ bool crashInstalled = false;
 char outBuf[8192];
 size_t outLen = 0;
 
-// Milliseconds on the steady clock.
+// Milliseconds on the steady clock, to a few milliseconds: enough for the drawing pace, and
+// cheap, since text streams through ViewChanged several times a line.
 int64_t NowMs() {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 

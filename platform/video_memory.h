@@ -12,7 +12,10 @@ constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 
 // The video memory itself (kVideoBytes bytes, zero at start).
-uint8_t* VideoMemory();
+extern uint8_t videoMemoryBytes[kVideoBytes];
+inline uint8_t* VideoMemory() {
+    return videoMemoryBytes;
+}
 
 // Screen cursor: 0-based row and column on a page, and whether it is shown.
 struct VideoCursor {

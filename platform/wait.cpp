@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "platform/clock.h"
@@ -18,6 +19,7 @@ struct Source {
 
 std::vector<Source> sources;
 void (*beforeBlock)() = nullptr;
+void (*beforeEvery)() = nullptr;
 
 }  // namespace
 
@@ -39,6 +41,10 @@ void WaitSetDrain(int fd, void (*drain)(int fd)) {
         if (s.fd == fd) s.drain = drain;
 }
 
+void WaitSetBeforeEvery(void (*hook)()) {
+    beforeEvery = hook;
+}
+
 void WaitSetBeforeBlock(void (*hook)()) {
     beforeBlock = hook;
 }
@@ -49,6 +55,7 @@ bool WaitForEvent(int timeoutMs) {
 }
 
 bool WaitForEventWhileStreaming(int timeoutMs) {
+    if (beforeEvery) beforeEvery();
     std::vector<pollfd> fds;
     fds.reserve(sources.size());
     for (const Source& s : sources) fds.push_back({s.fd, POLLIN, 0});
@@ -61,8 +68,13 @@ bool WaitForEventWhileStreaming(int timeoutMs) {
         ProgramEndServeRequest();
         return false;
     }
-    for (std::size_t i = 0; i < fds.size(); ++i)
-        if ((fds[i].revents & POLLIN) && sources[i].drain) sources[i].drain(sources[i].fd);
+    // The hooks run from a copy: one may remove its source.
+    Source toDrain[8];
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < fds.size() && count < std::size(toDrain); ++i)
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && sources[i].drain)
+            toDrain[count++] = sources[i];
+    for (std::size_t i = 0; i < count; ++i) toDrain[i].drain(toDrain[i].fd);
     // A termination signal asked for an orderly end: it runs here, on the main thread.
     ProgramEndServeRequest();
     return true;

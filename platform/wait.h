@@ -7,9 +7,14 @@
 void WaitAddSource(int fd);
 void WaitRemoveSource(int fd);
 
-// Sets a hook that empties a source's wake-up signal once the wait saw it readable (the serial
-// driver's event descriptor, for instance). Optional per source.
+// Sets a hook that empties a source's wake-up signal, or takes in what it has, once the wait saw
+// it readable or hung up (the serial driver's event descriptor, the local keyboard). Optional
+// per source; a hook may remove its source.
 void WaitSetDrain(int fd, void (*drain)(int fd));
+
+// Sets a hook run at the start of every wait, streaming or not (the serial driver sends held
+// output and makes sure its thread watches the lines).
+void WaitSetBeforeEvery(void (*hook)());
 
 // Sets a hook run before every wait blocks (the terminal view draws there).
 void WaitSetBeforeBlock(void (*hook)());

@@ -5,7 +5,7 @@ packages=(
     build-essential cmake pkg-config g++ clang clang-format libclang-rt-14-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     tmux python3 python3-pytest python3-pexpect python3-pyte
-    lrzsz zip unzip faketime socat libtelnet-dev hyperfine strace
+    lrzsz zip unzip faketime socat libtelnet-dev zlib1g-dev hyperfine strace
     mandoc man-db lintian dpkg-dev util-linux
 )
 missing=()

@@ -7,7 +7,10 @@ cd "$(dirname "$0")/.."
 build=${PACKAGE_BUILD_DIR:-build-package}
 # Debian's build flags, with every hardening option (stack protector, fortify, relro, bindnow).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# A Debian package links against the system's shared libraries (libtelnet, zlib), as the
+# distribution's policy asks, so that their security updates reach the door.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DTOLVANES_TESTS=OFF \
+    -DTOLVANES_STATIC=OFF \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "device/serial.h"
@@ -14,6 +13,7 @@
 #include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "platform/line_file.h"
 #include "platform/terminal_view.h"
 #include "setup/door_log.h"
 #include "setup/dropfiles/drop_files.h"
@@ -25,7 +25,7 @@ namespace {
 
 std::string commandTail;
 std::string configName;
-std::ifstream configFile;
+LineFile configFile;
 int configLinesNeeded = 4;
 
 constexpr int kLightRed = 12;
@@ -85,8 +85,7 @@ const std::vector<StartupLine> kExampleLines = {
 
 // Reads lines 1 to 4 of the configuration file, or ends the program.
 void ReadConfigLines1To4() {
-    configFile.open(configName, std::ios::in | std::ios::binary);
-    if (!configFile.is_open())
+    if (!LineFileOpen(configFile, configName))
         StartupFailure({{"Configuration file ( " + configName + " ) cannot be read!", kLightRed}});
     std::string* fields[] = {&door.dropFilePath, &door.boardName, &door.sysopFirstName,
                              &door.sysopLastName};
@@ -95,12 +94,11 @@ void ReadConfigLines1To4() {
     for (std::string* field : fields)
         if (!ReadConfigLine(*field)) StartupFailure({{tooShort, kLightRed}});
     // The door's own lines are read later; make sure they are there before anything else.
-    std::streampos line5 = configFile.tellg();
+    int64_t line5 = LineFileTell(configFile);
     std::string line;
     for (int n = 5; n <= configLinesNeeded; ++n)
         if (!ReadConfigLine(line)) StartupFailure({{tooShort, kLightRed}});
-    configFile.clear();
-    configFile.seekg(line5);
+    LineFileSeek(configFile, line5);
 }
 
 // The caller-I/O engine's start values.
@@ -167,14 +165,14 @@ const std::string& ConfigFileName() {
 }
 
 bool ReadConfigLine(std::string& line) {
-    if (!configFile.is_open() || !std::getline(configFile, line)) return false;
+    if (!LineFileRead(configFile, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] == '\x1A') return false;  // DOS end-of-file mark
     return true;
 }
 
 void CloseConfigFile() {
-    if (configFile.is_open()) configFile.close();
+    LineFileClose(configFile);
 }
 
 void StartupFailure(const std::vector<StartupLine>& lines) {

@@ -6,11 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/file_replace.h"
 #include "platform/video_memory.h"
 #include "setup/console.h"
 #include "setup/node_directory.h"
@@ -39,20 +38,18 @@ bool SaveLocalScreen() {
     PutWord(header, 1, door.videoSegment);
     PutWord(header, 3, 0);
     PutWord(header, 5, kScreenBytes);
-    std::ofstream out(NodeFile(kScreenSaveFile), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(header.data()), header.size());
-    out.write(reinterpret_cast<const char*>(VideoMemory()), kScreenBytes);
-    out.close();
-    return static_cast<bool>(out);
+    std::string bytes(reinterpret_cast<const char*>(header.data()), header.size());
+    bytes.append(reinterpret_cast<const char*>(VideoMemory()), kScreenBytes);
+    return WriteWholeFile(NodeFile(kScreenSaveFile), bytes);
 }
 
 bool RestoreLocalScreen() {
     const std::string name = NodeFile(kScreenSaveFile);
     std::vector<uint8_t> bytes;
     {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) return false;
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string read;
+        if (!ReadWholeFile(name, read)) return false;
+        bytes.assign(read.begin(), read.end());
     }
     std::remove(name.c_str());
     // A file that is not ours, or cut short, leaves the screen as it is.

@@ -132,7 +132,6 @@ struct StatusInputs {
     decltype(door.exitToDos) exitToDos;
     decltype(door.sysopNext) sysopNext;
     int clockMinute;  // the hh:mm shown
-    bool operator==(const StatusInputs&) const = default;
 };
 
 // The last drawing: its inputs, the status window's cells and record just after it.
@@ -169,10 +168,23 @@ bool SameWindow(const WindowRecord& a, const WindowRecord& b) {
            a.savedRow == b.savedRow && a.savedCol == b.savedCol;
 }
 
+// True when the door fields and the clock minute are what the rows were drawn from; compared
+// where they stand, since text streams through here once a line.
+bool SameInputs(const StatusInputs& a) {
+    return a.fileSharing == door.fileSharing && a.nodeNumber == door.nodeNumber &&
+           a.baudRate == door.baudRate && a.userName == door.userName &&
+           a.printerOn == door.printerOn && a.pageBell == door.pageBell &&
+           a.callerAlarm == door.callerAlarm && a.graphicsMode == door.graphicsMode &&
+           a.minutesLeft == door.minutesLeft && a.programName == door.programName &&
+           a.programVersion == door.programVersion && a.doorStartTime == door.doorStartTime &&
+           a.exitToDos == door.exitToDos && a.sysopNext == door.sysopNext &&
+           a.clockMinute == static_cast<int>(ClockTimeOfDay()) / 60;
+}
+
 // True when drawing the rows now would write exactly the cells they already hold.
-bool RowsUnchanged(const StatusInputs& inputs) {
+bool RowsUnchanged() {
     const WindowRecord* w = WinRecord(kStatusWindow);
-    if (!last.valid || w == nullptr || !SameWindow(*w, last.record) || !(inputs == last.inputs))
+    if (!last.valid || w == nullptr || !SameWindow(*w, last.record) || !SameInputs(last.inputs))
         return false;
     size_t bytes = 0;
     const uint8_t* rows = WindowRows(*w, bytes);
@@ -201,10 +213,10 @@ void DrawStatusLine() {
     door.currentWindow = kStatusWindow;
     // Text streams through here once a line: rows that would come out the same are not
     // drawn again, only the cursor is left where drawing leaves it.
-    StatusInputs inputs = CurrentInputs();
-    if (RowsUnchanged(inputs)) {
+    if (RowsUnchanged()) {
         WinSetCursor(kStatusWindow, last.record.cursorRow + 1, last.record.cursorCol + 1, error);
     } else {
+        StatusInputs inputs = CurrentInputs();
         DrawRow24();
         DrawRow25();
         RememberDrawing(std::move(inputs));

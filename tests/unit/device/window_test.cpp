@@ -66,6 +66,41 @@ TEST_F(Windows, TextWrapsAtTheRightEdgeAndScrollsOnlyTheWorkRows) {
     EXPECT_EQ(vc.col, 2);
 }
 
+// A scrolled window holds the last lines in order, each row that came up blanked in the
+// attribute of the moment; cells outside the rectangle keep what they had. Full-width windows
+// and narrower ones scroll by different means.
+TEST_F(Windows, ScrollKeepsTheLastLinesInOrderWholeWidthOrNot) {
+    struct Rectangle {
+        int top, left, bottom, right;
+    } rectangles[] = {{1, 1, 23, 80}, {3, 11, 9, 70}};
+    for (const Rectangle& r : rectangles) {
+        std::memset(VideoMemory(), '#', kVideoBytes);
+        int e;
+        WinDefine(1, 0, r.top, r.left, r.bottom, r.right, e);
+        const int height = r.bottom - r.top + 1;
+        const int lines = 2 * height;  // every row of the window has come up from the bottom
+        for (int n = 0; n < lines; ++n) {
+            WinSetAttribute(1, static_cast<uint8_t>(0x10 + n), e);
+            Write(1, "\r\nline " + std::to_string(n));
+        }
+        for (int row = 1; row <= 25; ++row) {
+            for (int col = 1; col <= 80; ++col) {
+                if (row >= r.top && row <= r.bottom && col >= r.left && col <= r.right) continue;
+                ASSERT_EQ(Row(row, col, col), "#") << row << "," << col;
+                ASSERT_EQ(Attr(row, col), '#') << row << "," << col;
+            }
+            if (row < r.top || row > r.bottom) continue;
+            const int n = lines - height + (row - r.top);  // the line now on this row
+            std::string text = "line " + std::to_string(n);
+            ASSERT_EQ(Row(row, r.left, r.right),
+                      text + std::string(r.right - r.left + 1 - text.size(), ' '))
+                << "row " << row;
+            EXPECT_EQ(Attr(row, r.left), 0x10 + n);
+            EXPECT_EQ(Attr(row, r.right), 0x10 + n);
+        }
+    }
+}
+
 TEST_F(Windows, WordWrapMovesAWholeWordAndBreaksAnOverlongOne) {
     Write(1, "\x1b[7h");
     EXPECT_EQ(WinRecord(1)->wordWrap, 1);

@@ -1,0 +1,140 @@
+/* The caller's and the floor's side of a line for the whole-process benchmarks, in C so that
+ * neither end is the bottleneck. The line is standard input (and output) of this program.
+ *
+ *   line_tools echo               the floor: one thread echoing every byte straight back
+ *   line_tools drain -c N         reads N bytes as fast as possible
+ *   line_tools drain MARKER       reads until MARKER has arrived
+ *   line_tools keys N GAP_US door|plain
+ *                                 types N keys, a letter and a back-space in turn, each timed
+ *                                 until its whole echo is back (a door echoes a back-space as
+ *                                 back-space, space, back-space; plain echoes it as it is)
+ *
+ * drain prints "BYTES FIRST_NS LAST_NS" (CLOCK_MONOTONIC of the first byte and of the end);
+ * keys prints one latency a line, in nanoseconds.
+ */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static long long now_ns(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+static int echo(void) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(0, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(1, buffer + done, (size_t)(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return 1;
+            done += w;
+        }
+    }
+}
+
+static int drain(int argc, char** argv) {
+    static char buffer[1 << 20];
+    long long count = -1;
+    const char* marker = NULL;
+    size_t mlen = 0;
+    if (argc >= 2 && strcmp(argv[0], "-c") == 0)
+        count = atoll(argv[1]);
+    else if (argc >= 1 && strlen(argv[0]) > 0 && strlen(argv[0]) < 200)
+        marker = argv[0], mlen = strlen(marker);
+    else
+        return 2;
+    char tail[256] = {0};
+    size_t tlen = 0;
+    long long total = 0, first = 0;
+    for (;;) {
+        ssize_t n = read(0, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            fprintf(stderr, "line_tools drain: line ended after %lld bytes\n", total);
+            return 1;
+        }
+        if (first == 0) first = now_ns();
+        total += n;
+        if (count >= 0) {
+            if (total >= count) break;
+            continue;
+        }
+        /* The marker may straddle reads: search the last bytes of before with the new ones. */
+        char joined[512];
+        size_t head = (size_t)n < mlen ? (size_t)n : mlen;
+        memcpy(joined, tail, tlen);
+        memcpy(joined + tlen, buffer, head);
+        if (memmem(joined, tlen + head, marker, mlen) || memmem(buffer, (size_t)n, marker, mlen))
+            break;
+        /* Keep the last mlen - 1 bytes read for the next search. */
+        size_t keep = mlen - 1;
+        if ((size_t)n >= keep) {
+            memcpy(tail, buffer + n - keep, keep);
+            tlen = keep;
+        } else {
+            memcpy(tail + tlen, buffer, (size_t)n);
+            tlen += (size_t)n;
+            if (tlen > keep) {
+                memmove(tail, tail + tlen - keep, keep);
+                tlen = keep;
+            }
+        }
+    }
+    printf("%lld %lld %lld\n", total, first, now_ns());
+    return 0;
+}
+
+static int read_exactly(const char* expected, size_t length) {
+    char got[16];
+    size_t have = 0;
+    while (have < length) {
+        ssize_t n = read(0, got + have, length - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 1;
+        have += (size_t)n;
+    }
+    if (memcmp(got, expected, length) != 0) {
+        fprintf(stderr, "line_tools keys: echo %.*s is not the key's\n", (int)length, got);
+        return 1;
+    }
+    return 0;
+}
+
+static int keys(int argc, char** argv) {
+    if (argc < 3) return 2;
+    long n = atol(argv[0]);
+    long gap = atol(argv[1]);
+    int door = strcmp(argv[2], "door") == 0;
+    long long* samples = calloc((size_t)n, sizeof *samples);
+    for (long i = 0; i < n; ++i) {
+        const char* key = i % 2 == 0 ? "a" : "\b";
+        const char* back = i % 2 == 0 ? "a" : door ? "\b \b" : "\b";
+        long long start = now_ns();
+        if (write(1, key, 1) != 1) return 1;
+        if (read_exactly(back, strlen(back))) return 1;
+        samples[i] = now_ns() - start;
+        struct timespec pause = {0, gap * 1000};
+        nanosleep(&pause, NULL);
+    }
+    for (long i = 0; i < n; ++i) fprintf(stderr, "%lld\n", samples[i]);
+    free(samples);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && strcmp(argv[1], "echo") == 0) return echo();
+    if (argc >= 2 && strcmp(argv[1], "drain") == 0) return drain(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "keys") == 0) return keys(argc - 2, argv + 2);
+    fprintf(stderr,
+            "usage: line_tools echo | drain -c N | drain MARKER | keys N GAP_US door|plain\n");
+    return 2;
+}

@@ -1,0 +1,30 @@
+// A file read one line at a time through a buffer of its own: the display files and the
+// configuration file. Lines end in LF; a CR before it stays in the line for the caller.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct LineFile {
+    int fd = -1;
+    std::string buffer;  // bytes read and not yet handed out start at `next`
+    std::size_t next = 0;
+    int64_t bufferStart = 0;  // file offset of buffer[0]
+    bool ended = false;       // the file has no more bytes to read
+
+    LineFile() = default;
+    LineFile(const LineFile&) = delete;
+    LineFile& operator=(const LineFile&) = delete;
+    ~LineFile();
+};
+
+// Opens the file for reading (closing what the record held); false when it cannot be opened.
+bool LineFileOpen(LineFile& file, const std::string& path);
+bool LineFileIsOpen(const LineFile& file);
+// The next line without its LF; false at the end of the file with nothing left, or on a read
+// error. The last line counts even without an LF.
+bool LineFileRead(LineFile& file, std::string& line);
+// The file offset of the next line, and going back (or forward) to one.
+int64_t LineFileTell(const LineFile& file);
+bool LineFileSeek(LineFile& file, int64_t offset);
+void LineFileClose(LineFile& file);
