@@ -10,14 +10,20 @@ bool LocalMode();
 // The port number handed to the serial driver.
 int CallerPort();
 // Puts the bytes into the transmit queue, waiting for room without spinning; the carrier is
-// watched only while it has to wait. Nothing in local mode.
+// watched only while it has to wait. Nothing in local mode. While it waits, a line that takes
+// no byte for door.keyboardTimeout seconds ends the visit as the keyboard time-out does, and
+// so does the caller's time running out.
 void QueueForCaller(std::string_view bytes);
+// From now on the waits for room in the transmit queue take at most this many seconds in all
+// (close-down); once they are used up, bytes that do not fit are dropped. Only ever lowers the
+// limit.
+void LimitCallerOutputWait(double seconds);
 // Marks a display file streaming (on) or not: the caller's output gathers in the transmit
 // queue and goes to the line in runs of a few kilobytes (everything held goes out at the next
 // wait and when streaming ends), and the local keyboard is looked at less often.
 void StreamingText(bool on);
 // Waits until the transmit queue has gone out, the carrier is lost or the queue stood still
-// for five seconds (CTS held off). Nothing in local mode.
+// for five seconds (CTS held off); at once when the line was given up. Nothing in local mode.
 void DrainCallerQueue();
 // The caller's bytes as the line carries them: the same view in CP437, else their UTF-8 in buffer.
 std::string_view CallerLineBytes(std::string_view cp437, std::string& buffer);

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "device/serial.h"
 #include "device/window.h"
 #include "engine/caller_line.h"
 #include "engine/output.h"
+#include "engine/time_limit.h"
 #include "platform/clock.h"
 #include "platform/local_keyboard.h"
 #include "platform/terminal_view.h"
@@ -17,18 +20,61 @@
 
 namespace {
 
-// Longest sleep while the queue drains, so that a hang-up is noticed quickly.
-constexpr int kQueueWaitMaxMs = 50;
+// How long a wait for room first sleeps: output streams at this pace. A line still full after
+// it gets the local view drawn as it stands, then the wait sleeps until something happens.
+constexpr int kStreamPaceMs = 50;
+// Longest single sleep; a farther deadline is slept towards in steps.
+constexpr double kLongestSleepSeconds = 3600;
 
-// How long the transmit queue may stand still before a drain gives up on it. Real time: the
-// line drains at its own pace whatever the door's clock says.
+// How long a drain waits on a queue that stands still. Real time: the line drains at its own
+// pace whatever the door's clock says.
 constexpr auto kDrainStall = std::chrono::seconds(5);
 
-// Milliseconds the port needs to send this many bytes (ten bits a byte), at least 1.
-int DrainMilliseconds(int bytes) {
-    double rate = door.baudRate > 1 ? door.baudRate : 19200;
-    int ms = static_cast<int>(std::ceil(bytes * 10 * 1000.0 / rate));
-    return std::clamp(ms, 1, kQueueWaitMaxMs);
+// Seconds the waits for room may still take in all; unlimited until close-down limits it.
+double outputWaitLeft = std::numeric_limits<double>::infinity();
+
+// True once the waits for room are used up: bytes that do not fit are dropped.
+bool LineGivenUp() {
+    return outputWaitLeft <= 0;
+}
+
+// Milliseconds from now to the deadline (door clock), at least 1.
+int MillisecondsUntil(double deadline) {
+    const double left = std::min(deadline - ClockSecondsSinceStartDay(), kLongestSleepSeconds);
+    return std::max(static_cast<int>(std::ceil(left * 1000)), 1);
+}
+
+// The second of the door's clock at which the caller's time is up.
+double TimeUpAt() {
+    return static_cast<double>(ClockWholeMinutes() + MinutesLeft()) * 60;
+}
+
+// Sleeps until the driver reports room or a change of the line, a signal or a local key
+// arrives, or the deadline comes; the time slept counts against a limited wait.
+void WaitForRoom(double deadline) {
+    const double start = ClockSecondsSinceStartDay();
+    if (std::isfinite(outputWaitLeft)) deadline = std::min(deadline, start + outputWaitLeft);
+    const int ms = MillisecondsUntil(deadline);
+    if (!WaitForEventWhileStreaming(std::min(ms, kStreamPaceMs)) && ms > kStreamPaceMs)
+        WaitForEvent(MillisecondsUntil(deadline));
+    if (std::isfinite(outputWaitLeft)) outputWaitLeft -= ClockSecondsSinceStartDay() - start;
+}
+
+// The caller's line has taken no byte for the keyboard time-out: the caller is taken to be
+// gone, and the visit ends the way the keyboard time-out ends it, its texts not waited for.
+[[noreturn]] void EndStalledVisit() {
+    DoorLog("caller's line took nothing for " +
+            std::to_string(static_cast<long>(door.keyboardTimeout)) + " seconds: caller let go");
+    LimitCallerOutputWait(0);
+    DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, 12);
+    CloseDoor();
+}
+
+// The caller's time ran out while the door waited for room: the time-up end, its texts not
+// waited for. Returns when that end is already under way.
+void EndTimeUpInOutput() {
+    LimitCallerOutputWait(0);
+    TimeWarnings(MinutesLeft());
 }
 
 }  // namespace
@@ -59,6 +105,8 @@ void QueueForCaller(std::string_view bytes) {
         bytes.remove_prefix(kComQueueSize);
     }
     const int length = static_cast<int>(bytes.size());
+    int lastWaiting = -1;
+    double stillSince = ClockSecondsSinceStartDay();  // when the line last took a byte
     for (;;) {
         int sent = 0, waiting = 0, error = 0;
         ComOutputStatus(CallerPort(), sent, waiting, error);
@@ -68,10 +116,25 @@ void QueueForCaller(std::string_view bytes) {
             waiting = kComQueueSize;
         }
         if (!CarrierPresent()) HandleCarrierLoss();
+        if (LineGivenUp()) return;
+        const double now = ClockSecondsSinceStartDay();
+        if (sent > 0 || (lastWaiting >= 0 && waiting < lastWaiting)) stillSince = now;
+        lastWaiting = waiting;
+        const double stallEnd = stillSince + door.keyboardTimeout;
+        if (now >= stallEnd) EndStalledVisit();
+        const bool closingDown = std::isfinite(outputWaitLeft);
+        if (!closingDown && MinutesLeft() <= 0) {
+            EndTimeUpInOutput();
+            return;
+        }
         KeyboardHasKey();  // keys typed meanwhile wait in the decoder, not on the terminal
         ViewChanged();     // output streams: the local view draws at its own pace
-        WaitForEventWhileStreaming(DrainMilliseconds(length + waiting - kComQueueSize));
+        WaitForRoom(closingDown ? stallEnd : std::min(stallEnd, TimeUpAt()));
     }
+}
+
+void LimitCallerOutputWait(double seconds) {
+    outputWaitLeft = std::min(outputWaitLeft, std::max(seconds, 0.0));
 }
 
 void StreamingText(bool on) {
@@ -82,7 +145,7 @@ void StreamingText(bool on) {
 }
 
 void DrainCallerQueue() {
-    if (LocalMode()) return;
+    if (LocalMode() || LineGivenUp()) return;
     int lastWaiting = -1;
     auto since = std::chrono::steady_clock::now();
     for (;;) {
@@ -96,7 +159,10 @@ void DrainCallerQueue() {
         } else if (now - since >= kDrainStall) {
             return;
         }
-        WaitForEvent(DrainMilliseconds(waiting));
+        WaitForEvent(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          kDrainStall - (now - since))
+                                          .count()) +
+                     1);
     }
 }
 

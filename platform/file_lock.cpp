@@ -1,5 +1,5 @@
-// Locked appends, shared-lock snapshots, whole-file locks held for a rewrite, and exclusive
-// creation over POSIX files (fcntl record locks, O_APPEND, O_CREAT | O_EXCL). A rewrite puts a
+// Locked appends, shared-lock snapshots and whole-file locks held for a rewrite over POSIX
+// files (fcntl record locks, O_APPEND). A rewrite puts a
 // new file in place by a rename while it holds the lock on the old one; whoever then gets the
 // lock on the old file finds that its name names another file now and opens the name again.
 #include "platform/file_lock.h"
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/program_end.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -59,18 +59,6 @@ int LockWithRetries(int fd, short type = F_WRLCK) {
     }
 }
 
-// Writes all bytes, continuing after partial writes; false on an error or no progress.
-bool WriteAll(int fd, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // True when the name still names the file open on fd (no rewrite renamed another over it).
 bool NamesOpenFile(const std::string& name, int fd) {
     struct stat open, named;
@@ -86,22 +74,7 @@ bool CloseFile(int fd) {
     return close(fd) == 0 || errno == EINTR;
 }
 
-// The file to delete at program end.
-ProgramEndName endRemove;
-
-void RemoveAtEnd() {
-    if (const char* name = endRemove.Take()) unlink(name);
-}
-
 }  // namespace
-
-void FileRemoveAtProgramEnd(const std::string& name) {
-    endRemove.Arm(name, RemoveAtEnd);
-}
-
-void FileKeepAtProgramEnd() {
-    endRemove.Disarm();
-}
 
 void FileSetShareRetries(int retries) {
     shareRetries.store(retries < 0 ? 0 : retries);
@@ -132,7 +105,7 @@ AppendResult FileAppendLocked(const std::string& name, std::string_view bytes) {
         CloseFile(fd);
         return kAppendWriteFailed;
     }
-    bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+    bool written = WriteAllBytes(fd, bytes) && fsync(fd) == 0;
     if (!written) {
         // Nothing of a partial record may stay behind.
         while (ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
@@ -169,22 +142,6 @@ bool FileCutTo(const std::string& name, uintmax_t length) {
     while ((result = truncate(name.c_str(), static_cast<off_t>(length))) != 0 && errno == EINTR) {
     }
     return result == 0;
-}
-
-CreateResult FileCreateExclusive(const std::string& name, std::string_view content) {
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == EEXIST ? kCreateExists : kCreateFailed;
-    bool ok = WriteAll(fd, content);
-    ok = CloseFile(fd) && ok;
-    if (!ok) {
-        unlink(name.c_str());
-        return kCreateFailed;
-    }
-    return kCreateDone;
-}
-
-bool FileRemove(const std::string& name) {
-    return unlink(name.c_str()) == 0;
 }
 
 bool FileLockWhole(const std::string& name, bool exclusive, const std::function<void()>& onWait,

@@ -1,8 +1,7 @@
 // Files shared between nodes: appending a record under the whole-file lock, in one piece, the
-// length of a consistent snapshot under a shared lock, holding the lock while the file is read
-// and replaced, and creating a marker file in one
-// create-if-absent step. Names are used as given (the door's
-// working directory when they carry no path).
+// length of a consistent snapshot under a shared lock, and holding the lock while the file is
+// read and replaced (the in-use marker is platform/in_use_marker.h's). Names are used as given
+// (the door's working directory when they carry no path).
 #pragma once
 
 #include <cstdint>
@@ -62,21 +61,3 @@ void FileUnlockWhole(LockedFile& file);
 // again at short intervals.
 void FileSetShareRetries(int retries);
 int FileShareRetries();
-
-enum CreateResult {
-    kCreateDone = 0,
-    kCreateExists,  // a file (or directory) of that name is already there
-    kCreateFailed,  // the file could not be created or written
-};
-
-// Creates the file only if no file of that name exists, in one step, and writes the content.
-CreateResult FileCreateExclusive(const std::string& name, std::string_view content);
-
-// Deletes the file; false when it could not be deleted (already gone, for instance).
-bool FileRemove(const std::string& name);
-
-// Deletes the file at program end if the program has not done so itself (a termination
-// signal, an exit on another path); one file at a time.
-void FileRemoveAtProgramEnd(const std::string& name);
-// Forgets that file again (the program removes it, or it is no longer this program's).
-void FileKeepAtProgramEnd();

@@ -12,17 +12,6 @@
 
 namespace {
 
-// Writes all bytes to fd, retrying short writes and interruptions.
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // The file a path names after following symbolic links; the path itself when it is none.
 std::string ResolvedTarget(const std::string& path) {
     struct stat link;
@@ -39,7 +28,7 @@ std::string ResolvedTarget(const std::string& path) {
 bool OverwriteInPlace(const std::string& target, std::string_view bytes) {
     int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+    bool ok = WriteAllBytes(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
               fsync(fd) == 0;
     return close(fd) == 0 && ok;
 }
@@ -66,7 +55,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes);
+    bool ok = WriteAllBytes(fd, bytes);
     return close(fd) == 0 && ok;
 }
 
@@ -95,7 +84,7 @@ bool ReplaceFileByRename(const std::string& path, std::string_view bytes, int& e
     // Keeps the group (and, where allowed, the owner) the file had.
     if (ok && (old.st_uid != geteuid() || old.st_gid != getegid()))
         if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, -1, old.st_gid);
-    ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
+    ok = ok && WriteAllBytes(fd, bytes) && fsync(fd) == 0;
     if (!ok) error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -113,5 +102,16 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
     int error = 0;
     if (ReplaceFileByRename(path, bytes, error)) return true;
     if (error == EACCES || error == EPERM) return OverwriteInPlace(ResolvedTarget(path), bytes);
+    errno = error;
     return false;
+}
+
+bool WriteAllBytes(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
 }

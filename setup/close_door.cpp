@@ -1,5 +1,7 @@
 // Close-down: removes this node's marker, says good-bye, writes the drop file back, puts the
-// sharing retries and the serial port back, and ends the program. Each step runs once, even
+// sharing retries and the serial port back, and ends the program. The good-bye waits at most
+// a few seconds in all for room on the caller's line, so that a caller who stopped reading
+// cannot hold back the write-back. Each step runs once, even
 // when close-down is entered again from inside itself (a carrier loss during the good-bye, the
 // time running out in one of its texts): the later entry goes on with the steps not yet begun.
 #include "setup/close_door.h"
@@ -9,11 +11,15 @@
 #include "device/serial.h"
 #include "engine/engine.h"
 #include "platform/file_lock.h"
+#include "platform/in_use_marker.h"
 #include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_write.h"
 #include "state/door_state.h"
 
 namespace {
+
+// Seconds the close-down's texts may wait in all for room in the transmit queue.
+constexpr double kGoodByeOutputWait = 3;
 
 enum CloseStep { kRemoveMarker, kGoodBye, kWriteBack, kShareRetries, kClosePort, kStepCount };
 bool begun[kStepCount] = {};
@@ -28,10 +34,10 @@ bool Begin(CloseStep step) {
 }  // namespace
 
 void CloseDoor() {
+    LimitCallerOutputWait(kGoodByeOutputWait);
     LogVisitEnd();
     if (Begin(kRemoveMarker) && door.inUseFileMade == 1) {
-        FileKeepAtProgramEnd();
-        FileRemove(door.inUseFileName);
+        MarkerRelease();
         door.inUseFileMade = 0;
     }
     if (Begin(kGoodBye)) {

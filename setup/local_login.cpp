@@ -31,9 +31,7 @@ std::string ConsoleReadLine() {
     for (;;) {
         std::string key = KeyboardRead();
         if (key.empty()) {
-            // Nobody can ever type here: stop instead of waiting for good.
-            if (!ViewIsAttended() && !KeyboardHasKey())
-                StartupFailure({{"Local mode needs the local keyboard of a terminal!", 12}});
+            RequireLocalKeyboard();  // nobody can ever type here: stop instead of waiting
             WaitForEvent(kWaitMs);
             continue;
         }
@@ -86,6 +84,11 @@ std::string UpperCase(std::string text) {
 }
 
 }  // namespace
+
+void RequireLocalKeyboard() {
+    if (!ViewIsAttended() && !KeyboardHasKey())
+        StartupFailure({{"Local mode needs the local keyboard of a terminal!", 12}});
+}
 
 void LocalLogin() {
     door.dataBits = 8;

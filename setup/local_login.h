@@ -3,3 +3,7 @@
 #pragma once
 
 void LocalLogin();
+
+// Ends the start-up with "Local mode needs the local keyboard of a terminal!" when nobody can
+// type at the local keyboard (the door is headless): a local visit could never go on.
+void RequireLocalKeyboard();

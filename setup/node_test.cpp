@@ -1,28 +1,87 @@
-// The node in-use test. The marker is created in one create-if-absent step, so two nodes that
-// start in the same instant cannot both get in.
+// The node in-use test. The marker says which node and process made it and since when; this
+// node holds its lock while inside, so a marker left by a node that died (SIGKILL, a crash, a
+// power cut) is known stale and taken over. A marker in any other form (one the sysop made to
+// close the door) keeps every node out.
 #include "setup/node_test.h"
 
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+
 #include "engine/engine.h"
-#include "platform/file_lock.h"
+#include "platform/clock.h"
+#include "platform/in_use_marker.h"
+#include "platform/terminal_view.h"
 #include "setup/close_door.h"
 #include "setup/door_log.h"
 #include "state/door_state.h"
 
+namespace {
+
+// The marker line up to the details of its maker.
+std::string MarkerHead() {
+    return door.programName + " - Now Busy - Wickport 4.0 (node ";
+}
+
+// This node's marker line.
+std::string MarkerLine() {
+    const long node = std::lround(door.nodeNumber);
+    return MarkerHead() + std::to_string(node) + ", process " + std::to_string(getpid()) +
+           ", since " + ClockDateText() + " " + ClockTimeText() + ")\r\n";
+}
+
+// Skips the digits at text[at...]; false when there are none.
+bool SkipDigits(std::string_view text, size_t& at) {
+    size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at > start;
+}
+
+bool SkipText(std::string_view text, size_t& at, std::string_view expected) {
+    if (text.substr(at, expected.size()) != expected) return false;
+    at += expected.size();
+    return true;
+}
+
+// True for a marker line of this program's own form, as MarkerLine writes it.
+bool IsOwnMarker(std::string_view content) {
+    constexpr size_t kSinceLength = 19;  // "mm-dd-yyyy hh:mm:ss"
+    size_t at = 0;
+    return SkipText(content, at, MarkerHead()) && SkipDigits(content, at) &&
+           SkipText(content, at, ", process ") && SkipDigits(content, at) &&
+           SkipText(content, at, ", since ") && (at += kSinceLength) <= content.size() &&
+           content.substr(at) == ")\r\n" && content.find_first_of("\r\n") == content.size() - 2;
+}
+
+// Shows that a stale marker was replaced, and by what it said, on the local screen (and on
+// standard error when no one watches it).
+void ReportTakeOver(const std::string& stale) {
+    const std::string line =
+        "Took over a stale " + door.inUseFileName +
+        " (its node had ended without closing): " + stale.substr(0, stale.find('\r'));
+    DoorLog("stale in-use marker taken over: " + stale.substr(0, stale.find('\r')));
+    SetLocalColour(14, 0);
+    PrintLocal(line, 1);
+    ViewFatalLine(line);
+}
+
+}  // namespace
+
 void CheckNodeInUse() {
-    std::string marker = door.programName +
-                         " - Now Busy - Wickport 4.0 (marker of the node inside the door; "
-                         "delete it only when no node runs the door)\r\n";
-    switch (FileCreateExclusive(door.inUseFileName, marker)) {
-        case kCreateDone:
+    const MarkerClaim claim = MarkerClaimFor(door.inUseFileName, MarkerLine(), IsOwnMarker);
+    switch (claim.outcome) {
+        case kMarkerTakenOver:
+            ReportTakeOver(claim.staleContent);
+            [[fallthrough]];
+        case kMarkerMade:
             door.inUseFileMade = 1;
-            // Killed before close-down, the door must not lock every node out.
-            FileRemoveAtProgramEnd(door.inUseFileName);
             return;
-        case kCreateExists:
+        case kMarkerBusy:
             DoorLog("door in use by another node");
             DoorPrint("Sorry, but " + door.programName + " is in use by the other node.", 0, 1, 12);
             CloseDoor();
-        case kCreateFailed:
+        case kMarkerFailed:
             // Without its marker the door cannot keep other nodes out: stop rather than share.
             DoorPrint("Sorry, but " + door.programName + " cannot create its in-use file " +
                           door.inUseFileName + ".",

@@ -273,6 +273,8 @@ void OpenDoor() {
     else if (kind == "DOOR32")
         ReadDoor32(irqItem, addrItem);
 
+    // A drop file that makes the visit local (COM0:, comm type 0, ...) needs the local keyboard.
+    if (door.baudRate == 1 && kind != "LOCAL") RequireLocalKeyboard();
     ViewStart();
 
     // 15.

@@ -1,10 +1,15 @@
 // The drop-file write-back: the old file read, its new contents built in its own format, and the
 // new file put in its place in one step. A drop file that is gone, damaged or cannot be replaced
-// is left as it is.
+// is left as it is, and the sysop is told in one line.
 #include "setup/dropfiles/drop_file_write.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include "engine/engine.h"
 #include "platform/file_replace.h"
+#include "platform/terminal_view.h"
+#include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_rewrite.h"
 #include "state/door_state.h"
@@ -25,6 +30,17 @@ bool HasWriteBack(const std::string& kind) {
            kind == "WILDCAT" || kind == "RBBS";
 }
 
+// Tells the sysop that the drop file was not written back, and why: one line in light red on
+// the local screen, and on standard error when no one watches it.
+void ReportWriteBackFailure(const std::string& reason) {
+    const std::string line =
+        "Drop file ( " + door.dropFilePath + " ) not written back: " + reason + "!";
+    DoorLog("drop file not written back: " + reason);
+    SetLocalColour(12, 0);
+    PrintLocal(line, 1);
+    ViewFatalLine(line);
+}
+
 }  // namespace
 
 void WriteDropFileBack() {
@@ -32,10 +48,18 @@ void WriteDropFileBack() {
     int minutesLeft = MinutesLeft();
     door.minutesLeft = static_cast<Number>(minutesLeft);
     std::string old;
-    if (!ReadWholeFile(door.dropFilePath, old)) return;
-    try {
-        ReplaceFileContents(door.dropFilePath, Rewritten(door.dropFileKind, old, minutesLeft));
-    } catch (const DropFileDamage&) {
-        // A drop file changed past use during the visit is not made worse.
+    if (!ReadWholeFile(door.dropFilePath, old)) {
+        ReportWriteBackFailure(std::strerror(errno));
+        return;
     }
+    std::string rewritten;
+    try {
+        rewritten = Rewritten(door.dropFileKind, old, minutesLeft);
+    } catch (const DropFileDamage& damage) {
+        // A drop file changed past use during the visit is not made worse.
+        ReportWriteBackFailure("it was damaged during the visit: " + damage.reason);
+        return;
+    }
+    if (!ReplaceFileContents(door.dropFilePath, rewritten))
+        ReportWriteBackFailure(std::strerror(errno));
 }

@@ -3,6 +3,9 @@
 accepted socket (comm type 2) and replaces itself with the door, which inherits the socket.
 
     door32_launch.py PORTFILE DROPFILE -- command...
+
+TV_SOCKET_SNDBUF (bytes) gives the accepted socket a small send buffer, so that a client that
+stops reading fills the line soon.
 """
 
 import os
@@ -21,6 +24,9 @@ def main():
     os.rename(port_file + ".tmp", port_file)
     conn, _ = listener.accept()
     listener.close()
+    sndbuf = os.environ.pop("TV_SOCKET_SNDBUF", None)
+    if sndbuf:
+        conn.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, int(sndbuf))
     handle = conn.fileno()
     os.set_inheritable(handle, True)
     lines = ["2", str(handle), "115200", "Test Board 1.0", "17", "JOHN SMITH", "Johnny", "100",

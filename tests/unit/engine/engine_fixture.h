@@ -59,6 +59,13 @@ inline uint8_t AttributeAt(int row, int col) {
     return VideoMemory()[((row - 1) * kScreenColumns + (col - 1)) * 2 + 1];
 }
 
+// Gives a death test's child a limit of its own: a child that runs far past what it needs (a
+// wrong clock, a wake-up that never comes) is ended by SIGALRM and fails, instead of spinning
+// or waiting until ctest's own time-out.
+inline void LimitDeathTestRun(unsigned seconds = 60) {
+    alarm(seconds);
+}
+
 // Program-end hook for death tests: the work window goes to stderr, for the matcher.
 inline void DumpScreenAtExit() {
     std::string text = WorkWindowText();

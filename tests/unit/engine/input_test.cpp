@@ -179,6 +179,7 @@ TEST_F(InputTest, PauseRunsOnPastMidnight) {
 TEST_F(InputTest, KeyboardTimeOutEndsTheDoor) {
     EXPECT_EXIT(
         {
+            LimitDeathTestRun();
             AtProgramEnd(DumpScreenAtExit);
             AtProgramEnd([] { fprintf(stderr, "clock=%s\n", ClockTimeText().c_str()); });
             DoorInput("Choice? ", 0, kHotKey, 14);
@@ -190,6 +191,7 @@ TEST_F(InputTest, KeyboardTimeOutEndsTheDoor) {
 TEST_F(InputTest, KeyboardTimeOutAcrossMidnight) {
     EXPECT_EXIT(
         {
+            LimitDeathTestRun();
             ClockUseTestTime(0, 86400 - 120);
             door.logoffMinute = 1440 + 500;
             AtProgramEnd([] { fprintf(stderr, "clock=%s\n", ClockTimeText().c_str()); });

@@ -1,5 +1,5 @@
 // Locked appends in one piece, cut back on a short write; snapshots under the shared lock;
-// cutting a copy back; exclusive creation.
+// cutting a copy back.
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
@@ -258,19 +258,6 @@ TEST_F(FileLockTest, CutToShortensOnlyALongerFile) {
         EXPECT_EQ(Contents(), c.after);
     }
     EXPECT_FALSE(FileCutTo(dir + "/NOSUCH.TXT", 0));
-}
-
-TEST_F(FileLockTest, CreateExclusiveOnlyWhenAbsent) {
-    const std::string marker = dir + "/DORINUSE.LCK";
-    EXPECT_EQ(FileCreateExclusive(marker, "busy\r\n"), kCreateDone);
-    EXPECT_EQ(FileCreateExclusive(marker, "other\r\n"), kCreateExists);
-    std::ifstream in(marker, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "busy\r");
-    EXPECT_TRUE(FileRemove(marker));
-    EXPECT_FALSE(FileRemove(marker));
-    EXPECT_EQ(FileCreateExclusive(dir + "/no/such/DORINUSE.LCK", "x"), kCreateFailed);
 }
 
 }  // namespace
