@@ -131,13 +131,15 @@ def test_damaged_drop_file_gives_a_message_or_a_sound_start(case, tmp_path):
     assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
 
 
-def test_pcboard_of_nul_bytes_is_a_local_caller_without_time(tmp_path):
-    # NUL is padding in PCBOARD.SYS, as a blank is: the port digit is left open (a local
-    # caller) and no minutes are left, so the visit ends at once through the close-down.
+def test_pcboard_of_nul_bytes_is_a_local_caller_who_needs_a_terminal(tmp_path):
+    # NUL is padding in PCBOARD.SYS, as a blank is: the port digit is left open, which makes
+    # the visit local, and a local visit without a terminal stops at once, file untouched.
     work = str(tmp_path)
-    rc, stderr, after = run_door(work, "PCBOARD.SYS", b"\0" * 128)
-    assert rc == 0 and stderr == []
-    assert after == b"0 0 0 0  " + b"\0" * 119  # flags and sysop flag written back, no more
+    data = b"\0" * 128
+    rc, stderr, after = run_door(work, "PCBOARD.SYS", data)
+    assert rc == 1
+    assert stderr == ["Local mode needs the local keyboard of a terminal!"]
+    assert after == data
     assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
 
 

@@ -112,7 +112,7 @@ def test_local_visit_of_a_drop_file_stops_at_once_without_a_terminal(tmp_path):
     lines[0] = "COM0:"
     node = HeadlessNode(str(tmp_path), drop_lines=lines)
     rc, errors = node.finish(timeout=10)
-    assert rc == 0
+    assert rc == 1  # a start-up failure
     assert errors.splitlines() == ["Local mode needs the local keyboard of a terminal!"]
     assert not os.path.exists(tmp_path / "DORINUSE.LCK")
     assert bytes(node.caller.received) == b""
