@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import time
 
-from doorlib import BIN, MENU_PROMPT, write_lines
+from doorlib import BIN, MENU_PROMPT, binary_for, write_lines
 from dropfile_samples import door_sys
 from faultlib import FAKETIME_LIB
 from remote_caller import Caller
@@ -174,7 +174,8 @@ def run_with_closed_log(tmp_path):
     env = dict(os.environ, TOLVANES_COM1=caller.device, LD_PRELOAD=FAKETIME_LIB,
                FAKETIME="+0 x10")
     # Headless (no terminal): what the local screen shows also goes to standard error.
-    door = subprocess.Popen([os.path.abspath(BIN), "DOOR.CFG", "log=" + log], cwd=str(door_dir),
+    binary = binary_for(65534 if as_nobody else None)
+    door = subprocess.Popen([binary, "DOOR.CFG", "log=" + log], cwd=str(door_dir),
                             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, preexec_fn=as_nobody)
     try:
