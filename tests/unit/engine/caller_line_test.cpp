@@ -18,6 +18,28 @@ void ShowClockAtExit() {
     fprintf(stderr, "clock=%s\n", ClockTimeText().c_str());
 }
 
+// Fills the transmit queue and the pseudo-terminal behind it in real time, until nothing moves
+// for a while: the test clock jumps ahead in every wait, so bytes the driver thread moved only
+// after such a jump would count as the line taking something at that later time.
+void FillTheLine() {
+    const std::string piece(1024, 'x');
+    int lastWaiting = -1;
+    int stillFor = 0;
+    while (stillFor < 5) {
+        int sent = 0, waiting = 0, error = 0;
+        ComOutputStatus(1, sent, waiting, error);
+        if (error != 0) exit(4);
+        if (waiting + static_cast<int>(piece.size()) <= kComQueueSize) {
+            QueueForCaller(piece);
+            stillFor = 0;
+            continue;
+        }
+        stillFor = waiting == lastWaiting ? stillFor + 1 : 0;
+        lastWaiting = waiting;
+        usleep(50000);
+    }
+}
+
 TEST_F(CallerLineTest, LineThatTakesNothingEndsLikeTheKeyboardTimeOut) {
     EXPECT_EXIT(
         {
@@ -25,6 +47,7 @@ TEST_F(CallerLineTest, LineThatTakesNothingEndsLikeTheKeyboardTimeOut) {
             ConnectCaller();  // nobody reads the caller's side
             AtProgramEnd(DumpScreenAtExit);
             AtProgramEnd(ShowClockAtExit);
+            FillTheLine();
             QueueForCaller(kLongText);
         },
         ::testing::ExitedWithCode(0),
@@ -39,6 +62,7 @@ TEST_F(CallerLineTest, TimeLimitEndsAVisitStuckInOutput) {
             door.logoffMinute = 10 * 60 + 2;
             AtProgramEnd(DumpScreenAtExit);
             AtProgramEnd(ShowClockAtExit);
+            FillTheLine();
             QueueForCaller(kLongText);
         },
         ::testing::ExitedWithCode(0), "clock=10:02:0[0-9](.|\n)*Sorry, but your time is up!");
@@ -51,7 +75,8 @@ TEST_F(CallerLineTest, GoodByeGivesUpOnAStalledLine) {
             ConnectCaller();
             AtProgramEnd(ShowClockAtExit);
             LimitCallerOutputWait(3);
-            QueueForCaller(kLongText);      // fills the line, waits its three seconds, is cut off
+            FillTheLine();
+            QueueForCaller(kLongText);      // waits its three seconds on the full line, is cut off
             DoorPrint("Click!", 0, 1, 12);  // dropped at once
             fprintf(stderr, "after=%s\n", ClockTimeText().c_str());
             exit(0);
