@@ -206,3 +206,7 @@ void MarkerRelease() {
     close(ownFd);
     ownFd = -1;
 }
+
+long MarkerProcessId() {
+    return static_cast<long>(getpid());
+}

@@ -34,3 +34,6 @@ MarkerClaim MarkerClaimFor(const std::string& name, std::string_view content,
 
 // Removes this process's marker, if it still stands under its name, and drops the lock.
 void MarkerRelease();
+
+// This process's id, which the marker's text names.
+long MarkerProcessId();

@@ -4,8 +4,6 @@
 // close the door) keeps every node out.
 #include "setup/node_test.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <string>
 
@@ -27,7 +25,7 @@ std::string MarkerHead() {
 // This node's marker line.
 std::string MarkerLine() {
     const long node = std::lround(door.nodeNumber);
-    return MarkerHead() + std::to_string(node) + ", process " + std::to_string(getpid()) +
+    return MarkerHead() + std::to_string(node) + ", process " + std::to_string(MarkerProcessId()) +
            ", since " + ClockDateText() + " " + ClockTimeText() + ")\r\n";
 }
 
