@@ -81,6 +81,7 @@ def test_sysop_chats_with_the_caller_inside_the_menu_input():
         v.caller.wait_for("Sam Sysop. hi there")
         v.caller.send(" and hello")
         v.door.wait_for("hi there and hello")  # the caller's keys show on the local screen
+        v.caller.wait_for("hi there and hello")  # and their echo reaches the caller
         assert v.caller.colours_of("hi there") == {10}  # the sysop types in light green
         assert v.caller.colours_of("and hello") == {15}  # the caller in the input colour
         v.caller.send("\rsecond line")
