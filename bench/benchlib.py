@@ -430,10 +430,11 @@ def report(title, rows):
         print("  %-*s  %s" % (width, r[0], "  ".join(str(x) for x in r[1:])))
 
 
-def cpu_share_rows(doors, seconds, goal_percent, settle=0.5):
+def cpu_share_rows(doors, seconds, goal_percent, settle=0.5, headless_wakeups=None):
     """Lets the (name, door) pairs run for seconds after settle and returns one report row each:
     CPU time, its share of the wall time, wake-ups a second (voluntary context switches) and
-    the verdict against goal_percent; and the wall time measured."""
+    the verdict against goal_percent (and, for the doors whose name says headless, against
+    headless_wakeups a second when given); and the wall time measured."""
     time.sleep(settle)
     start = time.monotonic()
     before = [(cpu_seconds(d.pid), context_switches(d.pid)) for _, d in doors]
@@ -444,8 +445,13 @@ def cpu_share_rows(doors, seconds, goal_percent, settle=0.5):
     rows = []
     for (kind, _), (cpu0, sw0), (cpu1, sw1), up in zip(doors, before, after, alive):
         share = (cpu1 - cpu0) / wall * 100.0
-        verdict = ("met" if share < goal_percent else "MISSED") if up else "DOOR ENDED"
+        wakeups = (sw1 - sw0) / wall
+        goal = "goal < %g %%" % goal_percent
+        ok = share < goal_percent
+        if headless_wakeups is not None and "headless" in kind:
+            goal += ", <= %g wake-ups/s" % headless_wakeups
+            ok = ok and wakeups <= headless_wakeups
+        verdict = ("met" if ok else "MISSED") if up else "DOOR ENDED"
         rows.append((kind, "%.1f ms CPU" % ((cpu1 - cpu0) * 1000), "%.4f %%" % share,
-                     "%.1f wake-ups/s" % ((sw1 - sw0) / wall),
-                     "goal < %g %%" % goal_percent, verdict))
+                     "%.2f wake-ups/s" % wakeups, goal, verdict))
     return rows, wall

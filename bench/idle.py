@@ -10,7 +10,6 @@ more than once in 10 s.
 """
 
 import argparse
-import time
 
 import benchlib
 
@@ -57,13 +56,8 @@ def main():
                 door = (benchlib.HeadlessDoor if "headless" in kind else benchlib.AttendedDoor)(d, line)
                 to_menu_remote(line)
             doors.append((kind, door))
-        time.sleep(0.5)  # let the last menu draw settle
-        start = time.monotonic()
-        before = [(benchlib.cpu_seconds(d.pid), benchlib.context_switches(d.pid)) for _, d in doors]
-        time.sleep(args.seconds)
-        wall = time.monotonic() - start
-        after = [(benchlib.cpu_seconds(d.pid), benchlib.context_switches(d.pid)) for _, d in doors]
-        alive = [benchlib.process_alive(d.pid) for _, d in doors]
+        rows, wall = benchlib.cpu_share_rows(doors, args.seconds, GOAL_PERCENT, settle=0.5,
+                                             headless_wakeups=GOAL_HEADLESS_WAKEUPS)
     finally:
         for _, door in doors:
             door.close()
@@ -72,18 +66,6 @@ def main():
         for d in dirs:
             d.close()
 
-    rows = []
-    for (kind, _), (cpu0, sw0), (cpu1, sw1), up in zip(doors, before, after, alive):
-        share = (cpu1 - cpu0) / wall * 100.0
-        wakeups = (sw1 - sw0) / wall
-        goal = "goal < %.1f %%" % GOAL_PERCENT
-        ok = share < GOAL_PERCENT
-        if "headless" in kind:
-            goal += ", <= %.1f wake-ups/s" % GOAL_HEADLESS_WAKEUPS
-            ok = ok and wakeups <= GOAL_HEADLESS_WAKEUPS
-        verdict = ("met" if ok else "MISSED") if up else "DOOR ENDED"
-        rows.append((kind, "%.1f ms CPU" % ((cpu1 - cpu0) * 1000), "%.4f %%" % share,
-                     "%.2f wake-ups/s" % wakeups, goal, verdict))
     benchlib.report("Idle at the main menu for %.0f s" % wall, rows)
 
 
