@@ -44,6 +44,19 @@ constexpr UsageRow kLineForms[] = {
     {"TOLVANES_COM<n>=tcp:HOST:PORT", "a connection the door makes at start-up to HOST:PORT"},
 };
 
+// The files the door reads and writes in the door directory.
+constexpr UsageRow kFiles[] = {
+    {"TOLVANES.DAT", "the ad database (tolvanes-ads prunes it)"},
+    {"DORINUSE.LCK", "the in-use marker, locked by the node inside"},
+    {"DORINUSE.LCK.new-PID", "a marker being made by process PID, for a moment"},
+    {"TOLVANES.LOG", "the door log, with the LOG item"},
+    {"WELCOME, WELCOMEG", "the welcome screen (G: for ANSI callers)"},
+    {"NEWSLTR, NEWSLTRG", "the newsletter (G: for ANSI callers)"},
+    {"TOLVANES.TXT/.ZIP/.TMP", "the download's work files"},
+    {"WP40.BSV", "the local screen while an external program runs"},
+    {"NODEn.xxxxxx/", "with MULTINODE: a visit's folder for the work files"},
+};
+
 // The last part of a path.
 std::string_view BaseName(std::string_view path) {
     size_t slash = path.rfind('/');
@@ -119,6 +132,8 @@ std::string UsageText(std::string_view programName) {
         "DOOR32.SYS, or a name holding DORINFO.\n\n";
     text += "The caller's line of port n, the drop file's COMn:\n";
     text += Table(kLineForms);
+    text += "\nFiles in the door directory:\n";
+    text += Table(kFiles);
     text += "\n" + CommandFoldersLines();
     text += "\nExit code: 0 after a visit, 1 when the door could not start.\n";
     return text;

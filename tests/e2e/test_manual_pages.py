@@ -75,3 +75,32 @@ def test_door_page_names_every_item_of_help():
             assert form.isupper() or form in page, item
         else:
             assert item in page.split("OPTIONS", 1)[1].split("ENVIRONMENT", 1)[0], item
+
+
+def help_files():
+    """The file names of the door's --help section on the door directory, one name each
+    (TOLVANES.TXT/.ZIP/.TMP counts as three)."""
+    r = subprocess.run([BIN, "--help"], capture_output=True, text=True, cwd="/")
+    section = r.stdout.split("Files in the door directory:\n", 1)[1].split("\n\n", 1)[0]
+    names = []
+    for row in section.splitlines():
+        for name in re.split(r",\s+", re.split(r"\s{2,}", row.strip())[0]):
+            stem, *endings = name.split("/.")
+            names.append(stem)
+            names += [stem.rsplit(".", 1)[0] + "." + ending for ending in endings]
+    return names
+
+
+def comparable(text):
+    """Text with the placeholders' brackets and the letter case left out (NODE<n> = NODEn)."""
+    return text.replace("<", "").replace(">", "").lower()
+
+
+def test_every_file_of_help_is_in_the_page_and_the_guide():
+    names = help_files()
+    assert "TOLVANES.LOG" in names and "TOLVANES.ZIP" in names
+    page = comparable(rendered("tolvanes.1").split("\nFILES", 1)[1])
+    guide = comparable(open(os.path.join(SOURCE, "docs", "SYSOP.md")).read())
+    for name in names:
+        assert comparable(name) in page, name
+        assert comparable(name) in guide, name
