@@ -20,6 +20,15 @@ struct SlotSettings {
 SlotSettings slots[kComSlots];
 bool everOpened[kComPorts] = {};
 bool shutDown = false;
+// The port last found bound and open, and its slot: the caller's port is checked several times
+// a line while text streams. Forgotten whenever a port closes, reopens or is released.
+int openPort = 0;
+int openSlot = -1;
+
+void ForgetOpenPort() {
+    openPort = 0;
+    openSlot = -1;
+}
 
 constexpr int kSpeedCodes[] = {50,   75,   110,  134,  150,   300,   600,  1200, 1800,
                                2000, 2400, 4800, 9600, 14400, 19200, -384, -576, -1152};
@@ -49,12 +58,18 @@ int Use(int port, int& error) {
 
 // Like Use, and the port must be open (-7 otherwise).
 int UseOpen(int port, int& error) {
+    if (openSlot >= 0 && port == openPort) {
+        error = 0;
+        return openSlot;
+    }
     int slot = Use(port, error);
     if (slot < 0) return -1;
     if (!slots[slot].open) {
         error = kComNotOpen;
         return -1;
     }
+    openPort = port;
+    openSlot = slot;
     return slot;
 }
 
@@ -85,6 +100,7 @@ void ComOpen(int port, int speedCode, int parity, int stopBits, int dataBits, in
         return;
     }
     SlotSettings& s = slots[slot];
+    ForgetOpenPort();
     if (s.open) {
         // Reopening an open port: put the device back first so that what is saved again is
         // what the port held before the driver took it.
@@ -102,6 +118,7 @@ void ComOpen(int port, int speedCode, int parity, int stopBits, int dataBits, in
 void ComClose(int port, int& error) {
     int slot = UseOpen(port, error);
     if (slot < 0) return;
+    ForgetOpenPort();
     SerialLineClose(slot);
     slots[slot].open = false;
 }
@@ -244,6 +261,7 @@ void ComUsePs2Ports() {
 void DriverShutdown() {
     if (shutDown) return;
     shutDown = true;
+    ForgetOpenPort();
     SerialLinesShutdown();
     for (SlotSettings& s : slots) s.open = false;
     UnbindAllPorts();
