@@ -106,7 +106,7 @@ void QueueForCaller(std::string_view bytes) {
     }
     const int length = static_cast<int>(bytes.size());
     int lastWaiting = -1;
-    double stillSince = ClockSecondsSinceStartDay();  // when the line last took a byte
+    double stillSince = -1;  // when the line last took a byte; read once the text has to wait
     for (;;) {
         int sent = 0, waiting = 0, error = 0;
         ComOutputStatus(CallerPort(), sent, waiting, error);
@@ -118,7 +118,8 @@ void QueueForCaller(std::string_view bytes) {
         if (!CarrierPresent()) HandleCarrierLoss();
         if (LineGivenUp()) return;
         const double now = ClockSecondsSinceStartDay();
-        if (sent > 0 || (lastWaiting >= 0 && waiting < lastWaiting)) stillSince = now;
+        if (stillSince < 0 || sent > 0 || (lastWaiting >= 0 && waiting < lastWaiting))
+            stillSince = now;
         lastWaiting = waiting;
         const double stallEnd = stillSince + door.keyboardTimeout;
         if (now >= stallEnd) EndStalledVisit();
