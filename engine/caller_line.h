@@ -18,10 +18,16 @@ void QueueForCaller(std::string_view bytes);
 // (close-down); once they are used up, bytes that do not fit are dropped. Only ever lowers the
 // limit.
 void LimitCallerOutputWait(double seconds);
-// Marks a display file streaming (on) or not: the caller's output gathers in the transmit
-// queue and goes to the line in runs of a few kilobytes (everything held goes out at the next
-// wait and when streaming ends), and the local keyboard is looked at less often.
+// Marks a display file streaming (on) or not: the caller's output is gathered a few kilobytes
+// at a time and queued in one piece, gathers in the transmit queue and goes to the line in runs
+// of a few kilobytes (everything held goes out at the next wait and when streaming ends), and
+// the local keyboard is looked at less often.
 void StreamingText(bool on);
+// Queues what streaming gathered and queues directly from now on (before anything that may
+// wait for the caller); returns whether it was gathering, for ResumeGathering.
+bool PauseGathering();
+// Gathers again after PauseGathering when it was gathering before.
+void ResumeGathering(bool wasGathering);
 // Waits until the transmit queue has gone out, the carrier is lost or the queue stood still
 // for five seconds (CTS held off); at once when the line was given up. Nothing in local mode.
 void DrainCallerQueue();

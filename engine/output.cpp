@@ -93,7 +93,11 @@ void WriteCoded(std::string_view text) {
         } else if (i + 1 < text.size() && text[i + 1] == '@') {
             i += 2;
         } else if (size_t close = text.find('@', i + 1); close != std::string_view::npos) {
+            // A macro may wait for the caller (a More or press-any-key prompt): what a
+            // streaming file gathered goes out before it.
+            const bool wasGathering = PauseGathering();
             std::string value = ExpandMacro(text.substr(i, close - i + 1));
+            ResumeGathering(wasGathering);
             SendRemote(value);
             PrintLocal(value, 0);
             i = close + 1;

@@ -33,6 +33,26 @@ constexpr auto kDrainStall = std::chrono::seconds(5);
 // Seconds the waits for room may still take in all; unlimited until close-down limits it.
 double outputWaitLeft = std::numeric_limits<double>::infinity();
 
+// The caller's bytes gathered while a display file streams: a line costs an append, and the
+// queue takes them a batch at a time.
+constexpr std::size_t kBatchBytes = 4096;
+std::string gathered;
+bool gathering = false;
+
+// Queues what was gathered; whatever is printed while the batch waits for room is queued
+// directly after it.
+void QueueGathered() {
+    if (gathered.empty()) return;
+    std::string batch;
+    batch.swap(gathered);
+    const bool was = gathering;
+    gathering = false;
+    QueueForCaller(batch);
+    gathering = was;
+    batch.clear();
+    if (gathered.empty()) gathered.swap(batch);  // keeps the room made
+}
+
 // True once the waits for room are used up: bytes that do not fit are dropped.
 bool LineGivenUp() {
     return outputWaitLeft <= 0;
@@ -99,6 +119,11 @@ std::string ClockHoursMinutes() {
 
 void QueueForCaller(std::string_view bytes) {
     if (LocalMode() || bytes.empty()) return;
+    if (gathering) {
+        gathered.append(bytes);
+        if (gathered.size() >= kBatchBytes) QueueGathered();
+        return;
+    }
     // A text longer than the whole queue goes in pieces that each fit.
     while (bytes.size() > static_cast<size_t>(kComQueueSize)) {
         QueueForCaller(bytes.substr(0, kComQueueSize));
@@ -140,12 +165,26 @@ void LimitCallerOutputWait(double seconds) {
 
 void StreamingText(bool on) {
     KeyboardLookLess(on);
+    PauseGathering();
     if (LocalMode()) return;
+    gathering = on;
     int error = 0;
     ComHoldOutput(CallerPort(), on, error);
 }
 
+bool PauseGathering() {
+    const bool was = gathering;
+    QueueGathered();
+    gathering = false;
+    return was;
+}
+
+void ResumeGathering(bool wasGathering) {
+    gathering = wasGathering && !LocalMode();
+}
+
 void DrainCallerQueue() {
+    QueueGathered();
     if (LocalMode() || LineGivenUp()) return;
     int lastWaiting = -1;
     auto since = std::chrono::steady_clock::now();
