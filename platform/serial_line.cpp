@@ -487,7 +487,9 @@ bool SerialLineWrite(int line, std::string_view text) {
         return false;
     }
     if (text.empty()) return true;
-    if (!l.held) WriteDirect(l, text);
+    // Held output comes in runs of kHoldBytes or more: each goes out from here as well while
+    // the line keeps up, without waking the thread.
+    if (!l.held || text.size() >= kHoldBytes) WriteDirect(l, text);
     if (text.empty()) return true;
     std::size_t before = 0;
     l.tx.Put(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &before);
