@@ -106,7 +106,12 @@ bool WinDefined(const WindowRecord& w) {
 }
 
 uint8_t* WinCell(const WindowRecord& w, int row, int col) {
-    return VideoMemory() + w.page * kVideoPageBytes + (row * w.columns + col) * 2;
+    const VideoRotation& r = videoRotation;
+    if (r.offset != 0 && w.page == r.page && row >= r.top && row <= r.bottom) {
+        row += r.offset;
+        if (row > r.bottom) row -= r.bottom - r.top + 1;
+    }
+    return VideoMemoryAsStored() + w.page * kVideoPageBytes + (row * w.columns + col) * 2;
 }
 
 void WinBlank(const WindowRecord& w, int top, int bottom) {
@@ -130,10 +135,16 @@ void WinLineFeed(WindowRecord& w) {
         return;
     }
     int width = (w.right - w.left + 1) * 2;
-    if (width == w.columns * 2) {
-        // Whole screen rows lie one after the other: one move.
-        std::memmove(WinCell(w, w.top, 0), WinCell(w, w.top + 1, 0),
-                     static_cast<size_t>(w.bottom - w.top) * width);
+    if (width == kScreenColumns * 2 && w.columns == kScreenColumns) {
+        // Whole screen rows: they are turned by one, and the row that comes up from the top
+        // becomes the blank bottom row. Rows turned for another rectangle are put back first.
+        VideoRotation& r = videoRotation;
+        if (r.offset != 0 && (r.page != w.page || r.top != w.top || r.bottom != w.bottom))
+            VideoSettle();
+        r.page = w.page;
+        r.top = w.top;
+        r.bottom = w.bottom;
+        r.offset = (r.offset + 1) % (w.bottom - w.top + 1);
     } else {
         for (int row = w.top; row < w.bottom; ++row)
             std::memcpy(WinCell(w, row, w.left), WinCell(w, row + 1, w.left), width);

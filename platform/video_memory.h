@@ -13,7 +13,33 @@ constexpr int kScreenRows = 25;
 
 // The video memory itself (kVideoBytes bytes, zero at start).
 extern uint8_t videoMemoryBytes[kVideoBytes];
+
+// While a full-width window scrolls, the window driver turns its rows instead of moving them:
+// screen row top + i of the page is stored at row top + (i + offset) % (bottom - top + 1).
+// Nothing outside those rows moves.
+struct VideoRotation {
+    int page = 0;
+    int top = 0;
+    int bottom = 0;
+    int offset = 0;  // 0: every row where it belongs
+};
+extern VideoRotation videoRotation;
+// Moves turned rows back where they belong.
+void VideoSettle();
+
+// The video memory with every row where it belongs.
 inline uint8_t* VideoMemory() {
+    if (videoRotation.offset != 0) VideoSettle();
+    return videoMemoryBytes;
+}
+// Screen rows first..last of a page, where they belong (moved back only when turned).
+inline uint8_t* VideoRows(int page, int first, int last) {
+    const VideoRotation& r = videoRotation;
+    if (r.offset != 0 && page == r.page && first <= r.bottom && last >= r.top) VideoSettle();
+    return videoMemoryBytes + page * kVideoPageBytes + first * kScreenColumns * 2;
+}
+// The bytes as stored, turned rows and all: the window driver's, which maps rows itself.
+inline uint8_t* VideoMemoryAsStored() {
     return videoMemoryBytes;
 }
 

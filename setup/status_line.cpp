@@ -155,7 +155,7 @@ StatusInputs CurrentInputs() {
 // The status window's rows on its page, whole screen rows.
 uint8_t* WindowRows(const WindowRecord& w, size_t& bytes) {
     bytes = static_cast<size_t>(w.bottom - w.top + 1) * w.columns * 2;
-    return VideoMemory() + w.page * kVideoPageBytes + w.top * w.columns * 2;
+    return VideoRows(w.page, w.top, w.bottom);
 }
 
 // The window as the drawing left it, but for its cursor and attribute, which drawing sets.

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/video_memory.h"
 
@@ -99,6 +100,38 @@ TEST_F(Windows, ScrollKeepsTheLastLinesInOrderWholeWidthOrNot) {
             EXPECT_EQ(Attr(row, r.right), 0x10 + n);
         }
     }
+}
+
+// A full-width window scrolls by turning its rows; whoever reads the video memory finds them
+// in place. The same writes, to the work window and to a narrower window over some of its rows
+// (which scrolls by moving cells), leave the same screen whether it is read after every write or
+// only at the end, the lines counted so that the rows stand turned in between.
+TEST(WindowScroll, TurnedRowsReadTheSameWhenReadAfterEveryWriteOrAtTheEnd) {
+    std::vector<uint8_t> screens[2];
+    for (int readEvery = 0; readEvery < 2; ++readEvery) {
+        WinReset();
+        std::memset(VideoMemory(), '#', kVideoBytes);
+        int e;
+        WinDefine(1, 0, 1, 1, 23, 80, e);
+        WinDefine(2, 0, 6, 21, 14, 60, e);
+        WinAnsiOn(2, e);
+        for (int n = 0; n < 157; ++n) {
+            WinSetAttribute(1, static_cast<uint8_t>(n), e);
+            WinWrite(1, "\r\nwork line " + std::to_string(n) + std::string(n % 90, '='), e);
+            if (n % 7 == 3) WinWrite(2, "\x1b[31mnarrow " + std::to_string(n) + "\r\n", e);
+            if (n % 29 == 5) {
+                WinDefine(2, 0, 3, 1, 9, 80, e);  // a full-width window over other rows
+                WinWrite(2, "\r\nwide " + std::to_string(n) + "\r\n\r\n", e);
+                WinDefine(2, 0, 6, 21, 14, 60, e);
+            }
+            if (readEvery) (void)VideoMemory();
+        }
+        screens[readEvery].assign(VideoMemory(), VideoMemory() + kVideoBytes);
+    }
+    EXPECT_EQ(screens[0], screens[1]);
+    std::string row1;
+    for (int c = 0; c < 12; ++c) row1 += static_cast<char>(screens[0][c * 2]);
+    EXPECT_NE(row1.find("work line"), std::string::npos) << row1;
 }
 
 TEST_F(Windows, WordWrapMovesAWholeWordAndBreaksAnOverlongOne) {
