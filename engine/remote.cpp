@@ -35,7 +35,7 @@ double outputWaitLeft = std::numeric_limits<double>::infinity();
 
 // The caller's bytes gathered while a display file streams: a line costs an append, and the
 // queue takes them a batch at a time.
-constexpr std::size_t kBatchBytes = 4096;
+constexpr std::size_t kBatchBytes = kComQueueSize;
 std::string gathered;
 bool gathering = false;
 
@@ -120,8 +120,8 @@ std::string ClockHoursMinutes() {
 void QueueForCaller(std::string_view bytes) {
     if (LocalMode() || bytes.empty()) return;
     if (gathering) {
+        if (gathered.size() + bytes.size() > kBatchBytes) QueueGathered();
         gathered.append(bytes);
-        if (gathered.size() >= kBatchBytes) QueueGathered();
         return;
     }
     // A text longer than the whole queue goes in pieces that each fit.
