@@ -4,6 +4,7 @@
 #include "device/window.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "device/window_internal.h"
@@ -91,6 +92,44 @@ void LineEnd(WindowRecord& w, uint8_t shown) {
         cell[1] = word[2 * i + 1];
     }
     w.cursorCol = static_cast<uint8_t>(w.left + k);
+}
+
+// Where the run of bytes of 32 and above that starts at from ends, end at the latest. Looks at
+// eight bytes at a time: a word holds a byte below 32 exactly when the subtraction borrows
+// into a high bit that was clear.
+size_t PrintableUpTo(std::string_view text, size_t from, size_t end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    size_t n = from;
+    for (; n + 8 <= end; n += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + n, 8);
+        if (((word - 32 * kOnes) & ~word & 0x80 * kOnes) != 0) break;
+    }
+    while (n < end && static_cast<uint8_t>(text[n]) >= 32) ++n;
+    return n;
+}
+
+// Puts the characters into consecutive cells, each with the attribute: four cells a word, the
+// characters spread to every other byte and the attribute put between them.
+void StoreCells(uint8_t* cell, std::string_view chars, uint8_t attribute) {
+    const uint64_t attributes = attribute * 0x0100010001000100ULL;
+    size_t k = 0;
+    // In little-endian order the low byte of each half-word, the character, comes first.
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; k + 4 <= chars.size(); k += 4, cell += 8) {
+            uint32_t four;
+            std::memcpy(&four, chars.data() + k, 4);
+            uint64_t word = four;
+            word = (word | (word << 16)) & 0x0000FFFF0000FFFFULL;
+            word = (word | (word << 8)) & 0x00FF00FF00FF00FFULL;
+            word |= attributes;
+            std::memcpy(cell, &word, 8);
+        }
+    }
+    for (; k < chars.size(); ++k, cell += 2) {
+        cell[0] = static_cast<uint8_t>(chars[k]);
+        cell[1] = attribute;
+    }
 }
 
 // Clamps a 1-based coordinate, given as a wide number, into lo..hi (0-based).
@@ -246,13 +285,9 @@ void WinWrite(int handle, std::string_view text, int& error) {
         // Printable bytes outside an escape sequence that stay left of the last column go
         // straight into the cells, as WinShow would put them one by one.
         if (c >= 32 && w.ansiState == 0 && w.cursorCol < w.right) {
-            uint8_t* cell = WinCell(w, w.cursorRow, w.cursorCol);
-            size_t end = std::min(text.size(), i + (w.right - w.cursorCol));
-            size_t n = i;
-            for (; n < end && static_cast<uint8_t>(text[n]) >= 32; ++n, cell += 2) {
-                cell[0] = static_cast<uint8_t>(text[n]);
-                cell[1] = w.attribute;
-            }
+            const size_t end = std::min(text.size(), i + (w.right - w.cursorCol));
+            const size_t n = PrintableUpTo(text, i, end);
+            StoreCells(WinCell(w, w.cursorRow, w.cursorCol), text.substr(i, n - i), w.attribute);
             w.cursorCol = static_cast<uint8_t>(w.cursorCol + (n - i));
             i = n - 1;
             continue;
