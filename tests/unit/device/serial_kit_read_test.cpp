@@ -28,17 +28,12 @@ bool WaitsSettle() {
     return false;
 }
 
-class KitReadOnPty : public ::testing::Test {
+class KitReadOnPty : public OpenPtyPort<kPort> {
 protected:
-    PtyPair pty{kPort};
     void SetUp() override {
-        ASSERT_GE(pty.master, 0);
-        int error = 1;
-        ComOpen(kPort, -1152, 0, 1, 8, error);
-        ASSERT_EQ(error, 0);
+        OpenPtyPort::SetUp();
         ASSERT_TRUE(WaitsSettle());  // from here on the kit's thread reads the line
     }
-    void TearDown() override { ReleasePorts({kPort}); }
 };
 
 TEST_F(KitReadOnPty, SlowReaderGetsEveryByteInOrderFarBeyondTheQueue) {
