@@ -10,7 +10,7 @@ opens (TOLVANES_COM1=/dev/pts/N), a pseudo-terminal as the door's standard input
 headless on each, and attended in tmux on the first. The floor and the door take turns in
 rounds, so that both see the same machine; the ratios are of the medians and of the p99s.
 
-    /usr/bin/python3 bench/echo_latency.py [--keys 1000] [--rounds 5]
+    /usr/bin/python3 bench/echo_latency.py [--keys 1000] [--rounds 5] [--only socket]
 """
 
 import argparse
@@ -44,11 +44,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--keys", type=int, default=1000, help="keys per line and subject")
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--only", default="", help="run only the lines whose name holds this")
     args = parser.parse_args()
     benchlib.check_binary()
     per_round = max(2, args.keys // args.rounds // 2 * 2)
     subjects = [("device pty", "headless"), ("stdio pty", "headless"),
                 ("socket, raw", "headless"), ("device pty", "attended in tmux")]
+    subjects = [s for s in subjects if args.only in "%s, %s" % s]
     rows = []
     load = [benchlib.load_average()]
     for kind, how in subjects:

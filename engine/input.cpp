@@ -74,7 +74,7 @@ void FinishInput() {
 
 // The input loop: returns when the answer is finished or the chat has ended.
 InputEnd ReadAnswer(InputRun& run) {
-    std::string clockShown;
+    int64_t minuteShown = -1;  // of the clock on the status line
     int minutesShown = 0;
     for (;;) {
         door.minutesLeft = static_cast<Number>(MinutesLeft());
@@ -92,9 +92,9 @@ InputEnd ReadAnswer(InputRun& run) {
                 continue;
             }
         }
-        const std::string clock = ClockHoursMinutes();
-        if (clock != clockShown || minutesLeft != minutesShown) {
-            clockShown = clock;
+        const int64_t minute = ClockWholeMinutes();
+        if (minute != minuteShown || minutesLeft != minutesShown) {
+            minuteShown = minute;
             minutesShown = minutesLeft;
             DrawStatusLine();
         }

@@ -236,14 +236,15 @@ void HandleCarrierLoss() {
     CloseDoor();
 }
 
+// The caller's echo goes out before the local window shows it: the caller waits for it.
 void EchoText(std::string_view text) {
     if (door.echoMask.empty()) {
-        PrintLocal(text, 0);
         SendRemote(text);
+        PrintLocal(text, 0);
         return;
     }
     for (size_t i = 0; i < text.size(); ++i) {
-        PrintLocal(door.echoMask, 0);
         SendRemote(door.echoMask);
+        PrintLocal(door.echoMask, 0);
     }
 }

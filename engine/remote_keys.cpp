@@ -80,8 +80,8 @@ void EchoKey(std::string_view key) {
 void EraseLastChar(std::string& text) {
     if (text.empty()) return;
     text.pop_back();
-    PrintLocal("\b \b", 0);
     SendRemote("\b \b");
+    PrintLocal("\b \b", 0);
 }
 
 bool FileExists(std::string_view name) {

@@ -117,11 +117,16 @@ ClockDate ClockToday() {
 }
 
 std::string ClockTimeText() {
+    // Asked for several times a key and a line: formatted once a second.
+    static int shownSecond = -1;
+    static char text[16];
     int whole = static_cast<int>(ClockTimeOfDay());
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", whole / 3600, whole / 60 % 60,
-                  whole % 60);
-    return buffer;
+    if (whole != shownSecond) {
+        shownSecond = whole;
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+    }
+    return text;
 }
 
 std::string ClockDateText() {

@@ -6,6 +6,13 @@
 // descriptor the board handed over (platform/serial_inherited.h): a socket, a terminal, or
 // standard input and output as two descriptors; on a socket the telnet layer stands between
 // the rings and the peer, with its own wire buffer of encoded bytes.
+//
+// The caller's bytes are read by the kit's own thread once its first wait (platform/wait.h)
+// has watched the line: every wait watches it, and a look at the receive queue outside a wait
+// reads it too (at most once a clock tick while it finds nothing), so a key and its echo never
+// cross between the threads. The driver thread then leaves the input alone and watches the
+// line only for a hang-up; until then, and on telnet lines, whose decoder it owns, it reads
+// the input itself. Bytes the kit has no room for wait in the kernel.
 #include "platform/serial_line.h"
 
 #include <poll.h>
@@ -61,8 +68,13 @@ struct Line {
     SerialRing<kSerialRingSize> tx;
     std::atomic<int> sent{0};
     std::atomic<uint8_t> modemStatus{0};
-    bool held = false;      // output gathers in the ring (the kit's side only)
-    bool unkicked = false;  // held bytes the thread has not been told of (the kit's side only)
+    std::mutex receiveLock;              // one reader at a time fills the receive ring
+    std::atomic<bool> kitReads{false};   // the kit's thread reads the input, not the thread
+    std::atomic<bool> kitSawEnd{false};  // the kit's read found the line gone; the thread hangs up
+    int kitWatched = -1;       // the descriptor the kit's wait watches (the kit's side only)
+    int64_t lastLookTick = 0;  // the clock tick of the kit's last read outside a wait (its side)
+    bool held = false;         // output gathers in the ring (the kit's side only)
+    bool unkicked = false;     // held bytes the thread has not been told of (the kit's side only)
 };
 
 Line lines[kSerialLines];
@@ -125,26 +137,42 @@ void Store(Line& l, const uint8_t* bytes, std::size_t n) {
     l.wireWaiting.store(static_cast<int>(l.wire.size() - l.wireSent));
 }
 
-// Reads what the device has; bytes beyond the ring's room are lost. Returns true when bytes
-// arrived or the line hung up.
-bool Receive(Line& l) {
+enum class Received { kNothing, kBytes, kEnded };
+
+// Reads what the device has into the receive ring, under the line's receive lock. The thread
+// reads whatever the device has, and bytes beyond the ring's room are lost, as on a UART; the
+// kit's thread reads no more than there is room for.
+Received ReadInput(Line& l, bool withinRoom) {
     uint8_t buffer[4096];
-    bool any = false;
+    Received result = Received::kNothing;
     for (int pass = 0; pass < 4; ++pass) {
-        ssize_t n = read(l.fd.load(), buffer, sizeof buffer);
+        std::size_t want = sizeof buffer;
+        if (withinRoom && l.rx.Room() < want) want = l.rx.Room();
+        if (want == 0) break;
+        ssize_t n = read(l.fd.load(), buffer, want);
         if (n > 0) {
             Store(l, buffer, static_cast<std::size_t>(n));
-            any = true;
-            if (static_cast<std::size_t>(n) < sizeof buffer) break;
+            result = Received::kBytes;
+            if (static_cast<std::size_t>(n) < want) break;
             continue;
         }
-        if (n == 0 || PeerGone(errno)) {
-            HangUp(l);
-            return true;
-        }
+        if (n == 0 || PeerGone(errno)) return Received::kEnded;
         break;  // EAGAIN, EINTR: nothing more now
     }
-    return any;
+    return result;
+}
+
+// The thread's read, unless the kit's thread reads the line (or always, for the last bytes
+// before a hang-up). Returns true when bytes arrived or the line hung up.
+bool Receive(Line& l, bool evenIfKitReads = false) {
+    Received got;
+    {
+        std::lock_guard<std::mutex> guard(l.receiveLock);
+        if (l.kitReads.load() && !evenIfKitReads) return false;
+        got = ReadInput(l, false);
+    }
+    if (got == Received::kEnded) HangUp(l);
+    return got != Received::kNothing;
 }
 
 // Telnet: encodes queued bytes into the wire buffer when it is empty and sends it while the
@@ -256,10 +284,11 @@ void Serve() {
                 bool pending = l.tx.Used() > 0 || l.wireWaiting.load() > 0;
                 short out = pending && MayTransmit(l) ? POLLOUT : 0;
                 bool split = l.outFd.load() != l.fd.load();
+                short in = l.kitReads.load() ? 0 : POLLIN;  // hang-ups show all the same
                 owner[count] = i;
                 generation[count] = l.generation;
                 role[count] = split ? POLLIN : POLLIN | POLLOUT;
-                fds[count++] = {l.fd.load(), static_cast<short>(POLLIN | (split ? 0 : out)), 0};
+                fds[count++] = {l.fd.load(), static_cast<short>(in | (split ? 0 : out)), 0};
                 if (split && out) {
                     owner[count] = i;
                     generation[count] = l.generation;
@@ -294,13 +323,18 @@ void Serve() {
             if (!(role[k] & POLLOUT)) revents &= ~POLLOUT;
             if (revents & POLLIN) wake |= Receive(l);
             if (!l.hungUp.load() && (revents & (POLLHUP | POLLERR))) {
-                HangUp(l);
+                Receive(l, true);  // what came before the hang-up is kept
+                if (!l.hungUp.load()) HangUp(l);
                 wake = true;
             }
             if (!l.hungUp.load() && (revents & POLLOUT)) Transmit(l);
         }
         int64_t now = NowMs();
         for (Line& l : lines) {
+            if (Served(l) && l.kitSawEnd.exchange(false)) {
+                HangUp(l);
+                wake = true;
+            }
             if (Served(l) && l.hasLines && now >= l.nextSampleMs) wake |= Sample(l, now);
             // Output queued after a hang-up goes nowhere, as a UART sends without carrier.
             if (l.open.load() && !l.suspended.load() && l.hungUp.load() && l.tx.Used() > 0) {
@@ -319,10 +353,67 @@ void Kick(Line& l) {
     Signal(controlFd);
 }
 
-// Before every wait of the kit's, held output goes out.
-void BeforeWait() {
+// True when the kit's thread may read the line itself: served, no telnet, room to take bytes.
+bool KitMayRead(const Line& l) {
+    return Served(l) && !l.telnet && !l.kitSawEnd.load() && l.rx.Room() > 0 && l.fd.load() >= 0;
+}
+
+// Stops the kit's wait watching the line.
+void StopWatching(Line& l) {
+    if (l.kitWatched < 0) return;
+    WaitRemoveSource(l.kitWatched);
+    l.kitWatched = -1;
+}
+
+// The kit's thread reads what the line has; a line found gone is left to the thread to hang
+// up, and no wait watches it any more.
+void KitRead(Line& l) {
+    Received got;
+    {
+        std::lock_guard<std::mutex> guard(l.receiveLock);
+        got = ReadInput(l, true);
+    }
+    if (got != Received::kEnded) return;
+    l.kitSawEnd.store(true);
+    l.kitReads.store(false);
+    StopWatching(l);
+    Signal(controlFd);
+}
+
+// The kit's wait found the line it watches readable (or hung up).
+void KitReceive(int fd) {
     for (Line& l : lines)
+        if (l.kitWatched == fd) KitRead(l);
+}
+
+// Outside a wait, the kit's look at an empty receive queue reads the line, so that a key
+// typed meanwhile is seen; at most once a clock tick, so that a display file streaming past
+// does not pay a system call a line.
+void CatchUpInput(Line& l) {
+    if (!l.kitReads.load() || l.kitWatched >= 0 || l.rx.Used() != 0 || !KitMayRead(l)) return;
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    int64_t tick = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    if (tick == l.lastLookTick) return;
+    l.lastLookTick = tick;
+    KitRead(l);
+}
+
+// Before every wait of the kit's, held output goes out and the wait takes the lines' input.
+void BeforeWait() {
+    for (Line& l : lines) {
         if (l.unkicked) Kick(l);
+        if (l.kitWatched >= 0 || !KitMayRead(l)) continue;
+        l.kitWatched = l.fd.load();
+        if (!l.kitReads.exchange(true)) Signal(controlFd);  // the thread leaves the input now
+        WaitAddSource(l.kitWatched);
+        WaitSetDrain(l.kitWatched, KitReceive);
+    }
+}
+
+// After every wait, the lines' input is read by the kit's looks at the receive queue.
+void AfterWait() {
+    for (Line& l : lines) StopWatching(l);
 }
 
 // Hands text to the line from the kit's thread while the transmit ring is empty (so nothing
@@ -349,6 +440,7 @@ bool StartOnce() {
     WaitAddSource(kitFd);
     WaitSetDrain(kitFd, DrainEvent);
     WaitSetBeforeEvery(BeforeWait);
+    WaitSetAfterEvery(AfterWait);
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
@@ -440,6 +532,8 @@ bool SerialLineOpen(int line, const SerialLineSettings& settings) {
     l.rx.Clear();
     l.tx.Clear();
     l.unkicked = false;
+    l.kitSawEnd.store(false);
+    l.kitReads.store(false);
     l.sent.store(0);
     l.suspended.store(false);
     pollfd probe = {fd, 0, 0};
@@ -514,13 +608,16 @@ std::string SerialLineRead(int line, int maxCount) {
     std::string text;
     if (!Valid(line) || maxCount <= 0) return text;
     text.resize(static_cast<std::size_t>(maxCount));
+    CatchUpInput(lines[line]);
     std::size_t n = lines[line].rx.Take(reinterpret_cast<uint8_t*>(text.data()), text.size());
     text.resize(n);
     return text;
 }
 
 int SerialLineInputCount(int line) {
-    return Valid(line) ? static_cast<int>(lines[line].rx.Used()) : 0;
+    if (!Valid(line)) return 0;
+    CatchUpInput(lines[line]);
+    return static_cast<int>(lines[line].rx.Used());
 }
 
 void SerialLineOutputStatus(int line, int& sent, int& waiting) {

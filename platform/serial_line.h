@@ -1,9 +1,11 @@
 // The two serial lines beneath the driver's slots: each holds a terminal device, a receive and
 // a transmit ring of 8,192 bytes and the last modem status. One driver thread stands for the
 // UART interrupt and the timer tick: it moves bytes between the devices and the rings,
-// samples the modem lines and wakes the kit's waits. The rings are lock-free (one producer,
-// one consumer); opening, closing, suspending and the modem lines are serialised with the
-// thread. Modem status bytes use the UART's layout: DCD, RI, DSR, CTS in bits 7-4, their
+// samples the modem lines and wakes the kit's waits. Once a wait of the kit's has watched a
+// line (telnet lines aside), the kit's thread reads the caller's bytes itself, in its waits
+// and its looks at the receive queue. The rings are lock-free (one consumer, and one
+// producer at a time); opening, closing, suspending and the modem lines are serialised with
+// the thread. Modem status bytes use the UART's layout: DCD, RI, DSR, CTS in bits 7-4, their
 // changes in bits 3-0.
 #pragma once
 
@@ -32,7 +34,8 @@ bool SerialLineWrite(int line, std::string_view text);
 // runs of a few kilobytes; held bytes also go out when the ring fills, at every wait of the
 // kit's (platform/wait.h) and when the hold ends.
 void SerialLineHold(int line, bool on);
-// Takes up to maxCount received bytes.
+// Takes up to maxCount received bytes / counts them. Where the kit's thread reads the line,
+// an empty queue has the line read first (at most once a clock tick).
 std::string SerialLineRead(int line, int maxCount);
 int SerialLineInputCount(int line);
 // Bytes handed to the device since the last call, and bytes still queued.

@@ -4,7 +4,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <iterator>
 #include <vector>
 
 #include "platform/clock.h"
@@ -20,6 +19,26 @@ struct Source {
 std::vector<Source> sources;
 void (*beforeBlock)() = nullptr;
 void (*beforeEvery)() = nullptr;
+void (*afterEvery)() = nullptr;
+
+// Polls the sources once; runs the drain hooks of those found ready.
+bool PollSources(int timeout) {
+    constexpr std::size_t kMostSources = 16;
+    pollfd fds[kMostSources];
+    std::size_t count = std::min(sources.size(), kMostSources);
+    for (std::size_t i = 0; i < count; ++i) fds[i] = {sources[i].fd, POLLIN, 0};
+    // A signal ends the wait early (EINTR) so that the caller can look at what it asked for.
+    int ready = poll(fds, count, timeout);
+    if (ready <= 0) return false;
+    // The hooks run from a copy: one may remove its source.
+    Source toDrain[kMostSources];
+    std::size_t drains = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && sources[i].drain)
+            toDrain[drains++] = sources[i];
+    for (std::size_t i = 0; i < drains; ++i) toDrain[i].drain(toDrain[i].fd);
+    return true;
+}
 
 }  // namespace
 
@@ -45,6 +64,10 @@ void WaitSetBeforeEvery(void (*hook)()) {
     beforeEvery = hook;
 }
 
+void WaitSetAfterEvery(void (*hook)()) {
+    afterEvery = hook;
+}
+
 void WaitSetBeforeBlock(void (*hook)()) {
     beforeBlock = hook;
 }
@@ -56,26 +79,11 @@ bool WaitForEvent(int timeoutMs) {
 
 bool WaitForEventWhileStreaming(int timeoutMs) {
     if (beforeEvery) beforeEvery();
-    std::vector<pollfd> fds;
-    fds.reserve(sources.size());
-    for (const Source& s : sources) fds.push_back({s.fd, POLLIN, 0});
     bool test = ClockIsTest();
-    int timeout = test ? 0 : timeoutMs;
-    // A signal ends the wait early (EINTR) so that the caller can look at what it asked for.
-    int ready = poll(fds.data(), fds.size(), timeout);
-    if (ready <= 0) {
-        if (test && timeoutMs > 0) ClockAdvance(timeoutMs / 1000.0);
-        ProgramEndServeRequest();
-        return false;
-    }
-    // The hooks run from a copy: one may remove its source.
-    Source toDrain[8];
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < fds.size() && count < std::size(toDrain); ++i)
-        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && sources[i].drain)
-            toDrain[count++] = sources[i];
-    for (std::size_t i = 0; i < count; ++i) toDrain[i].drain(toDrain[i].fd);
+    bool ready = PollSources(test ? 0 : timeoutMs);
+    if (afterEvery) afterEvery();
+    if (!ready && test && timeoutMs > 0) ClockAdvance(timeoutMs / 1000.0);
     // A termination signal asked for an orderly end: it runs here, on the main thread.
     ProgramEndServeRequest();
-    return true;
+    return ready;
 }

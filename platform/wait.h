@@ -16,6 +16,10 @@ void WaitSetDrain(int fd, void (*drain)(int fd));
 // output and makes sure its thread watches the lines).
 void WaitSetBeforeEvery(void (*hook)());
 
+// Sets a hook run at the end of every wait, before an orderly-end request is served (the
+// serial driver takes back the lines it let the wait watch).
+void WaitSetAfterEvery(void (*hook)());
+
 // Sets a hook run before every wait blocks (the terminal view draws there).
 void WaitSetBeforeBlock(void (*hook)());
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -114,3 +115,17 @@ inline std::string Pattern(std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return text;
 }
+
+// A test whose caller's line is a pseudo-terminal opened as `Port` at 115,200, released after.
+template <int Port>
+class OpenPtyPort : public ::testing::Test {
+protected:
+    PtyPair pty{Port};
+    void SetUp() override {
+        ASSERT_GE(pty.master, 0);
+        int error = 1;
+        ComOpen(Port, -1152, 0, 1, 8, error);
+        ASSERT_EQ(error, 0);
+    }
+    void TearDown() override { ReleasePorts({Port}); }
+};

@@ -13,17 +13,8 @@ namespace {
 
 constexpr int kPort = 1;
 
-class SerialTraffic : public ::testing::Test {
+class SerialTraffic : public OpenPtyPort<kPort> {
 protected:
-    PtyPair pty{kPort};
-    void SetUp() override {
-        ASSERT_GE(pty.master, 0);
-        int error = 1;
-        ComOpen(kPort, -1152, 0, 1, 8, error);
-        ASSERT_EQ(error, 0);
-    }
-    void TearDown() override { ReleasePorts({kPort}); }
-
     int InputCount() {
         int count = 0, error = 0;
         ComInputCount(kPort, count, error);
