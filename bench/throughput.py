@@ -11,7 +11,7 @@ a pseudo-terminal as the door's standard input and output, a loopback TCP socket
 pane). Each round runs cat and the door on every line in turn; the ratios are of medians.
 The door's CPU time (all threads) and peak resident set are read when the prompt has come.
 
-    /usr/bin/python3 bench/throughput.py [--megabytes 20] [--rounds 3]
+    /usr/bin/python3 bench/throughput.py [--megabytes 20] [--rounds 3] [--only socket]
 """
 
 import argparse
@@ -109,12 +109,13 @@ def main():
     parser.add_argument("--megabytes", type=float, default=20.0)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--no-trace", action="store_true", help="skip the strace'd attended run")
+    parser.add_argument("--only", default="", help="run only the lines whose name holds this")
     args = parser.parse_args()
     benchlib.check_binary()
     data = welcome_file(int(args.megabytes * 1000 * 1000))
     size = len(data)
     d = benchlib.DoorDir(files={"WELCOME": data})
-    subjects = list(GOALS)
+    subjects = [s for s in GOALS if args.only in "%s, %s" % s]
     floor = {s: [] for s in subjects}
     door = {s: [] for s in subjects}
     load = [benchlib.load_average()]

@@ -180,6 +180,12 @@ void ComModemStatus(int port, ModemStatus& status, int& error) {
     status = ModemStatus{bit(7), bit(6), bit(5), bit(4), bit(3), bit(2), bit(1), bit(0)};
 }
 
+bool ComCarrierDetect(int port) {
+    int error = 0;
+    int slot = UseOpen(port, error);
+    return slot >= 0 && (SerialLineModemStatus(slot) & 0x80) != 0;
+}
+
 void ComSetCtsFlow(int port, bool on, int& error) {
     int slot = Use(port, error);
     if (slot < 0) return;

@@ -48,6 +48,9 @@ void ComHoldOutput(int port, bool on, int& error);
 void ComInputCount(int port, int& count, int& error);
 void ComOutputStatus(int port, int& sent, int& waiting, int& error);
 void ComModemStatus(int port, ModemStatus& status, int& error);
+// True when the port is open and its carrier-detect line is on (ComModemStatus's dcd alone,
+// for the carrier test made several times a line).
+bool ComCarrierDetect(int port);
 void ComSetCtsFlow(int port, bool on, int& error);
 void ComSetDtr(int port, bool on, int& error);
 void ComSetRts(int port, bool on, int& error);

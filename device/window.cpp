@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "device/window_internal.h"
 #include "platform/terminal_view.h"
 #include "platform/video_memory.h"
@@ -95,11 +99,21 @@ void LineEnd(WindowRecord& w, uint8_t shown) {
 }
 
 // Where the run of bytes of 32 and above that starts at from ends, end at the latest. Looks at
-// eight bytes at a time: a word holds a byte below 32 exactly when the subtraction borrows
-// into a high bit that was clear.
+// sixteen bytes at a time where SSE2 is there, else eight: a word holds a byte below 32
+// exactly when the subtraction borrows into a high bit that was clear.
 size_t PrintableUpTo(std::string_view text, size_t from, size_t end) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
     size_t n = from;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(31);
+    for (; n + 16 <= end; n += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n));
+        // A byte is a control byte when the unsigned minimum with 31 is the byte itself.
+        const int controls = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, below), chunk));
+        if (controls != 0)
+            return n + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(controls)));
+    }
+#endif
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
     for (; n + 8 <= end; n += 8) {
         uint64_t word;
         std::memcpy(&word, text.data() + n, 8);
@@ -109,11 +123,19 @@ size_t PrintableUpTo(std::string_view text, size_t from, size_t end) {
     return n;
 }
 
-// Puts the characters into consecutive cells, each with the attribute: four cells a word, the
-// characters spread to every other byte and the attribute put between them.
+// Puts the characters into consecutive cells, each with the attribute: sixteen cells at a time
+// where SSE2 is there (characters and attributes interleaved), else four a word.
 void StoreCells(uint8_t* cell, std::string_view chars, uint8_t attribute) {
-    const uint64_t attributes = attribute * 0x0100010001000100ULL;
     size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i attributes16 = _mm_set1_epi8(static_cast<char>(attribute));
+    for (; k + 16 <= chars.size(); k += 16, cell += 32) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars.data() + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), _mm_unpacklo_epi8(c, attributes16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 16), _mm_unpackhi_epi8(c, attributes16));
+    }
+#endif
+    const uint64_t attributes = attribute * 0x0100010001000100ULL;
     // In little-endian order the low byte of each half-word, the character, comes first.
     if constexpr (std::endian::native == std::endian::little) {
         for (; k + 4 <= chars.size(); k += 4, cell += 8) {

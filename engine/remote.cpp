@@ -165,6 +165,7 @@ void LimitCallerOutputWait(double seconds) {
 
 void StreamingText(bool on) {
     KeyboardLookLess(on);
+    StatusLineStreaming(on);
     PauseGathering();
     if (LocalMode()) return;
     gathering = on;
@@ -220,11 +221,7 @@ void PrintLocal(std::string_view s, int newLine) {
 }
 
 bool CarrierPresent() {
-    if (LocalMode()) return true;
-    ModemStatus status;
-    int error = 0;
-    ComModemStatus(CallerPort(), status, error);
-    return error == 0 && status.dcd != 0;
+    return LocalMode() || ComCarrierDetect(CallerPort());
 }
 
 void HandleCarrierLoss() {

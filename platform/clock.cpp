@@ -154,3 +154,9 @@ void ClockUseSystemTime() {
 bool ClockIsTest() {
     return source.test;
 }
+
+int64_t ClockCoarseTick() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}

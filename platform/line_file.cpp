@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,17 +17,24 @@ constexpr std::size_t kChunk = 16384;
 bool Fill(LineFile& file) {
     if (file.ended) return false;
     if (file.next > 0) {
-        file.buffer.erase(0, file.next);
+        std::memmove(file.bytes.get(), file.bytes.get() + file.next, file.size - file.next);
+        file.size -= file.next;
         file.bufferStart += static_cast<int64_t>(file.next);
         file.next = 0;
     }
-    std::size_t had = file.buffer.size();
-    file.buffer.resize(had + kChunk);
+    if (file.capacity - file.size < kChunk) {
+        // A line longer than what is held: room for one more chunk (not cleared first).
+        std::size_t capacity = std::max(2 * file.capacity, file.size + kChunk);
+        std::unique_ptr<char[]> bytes(new char[capacity]);
+        if (file.size > 0) std::memcpy(bytes.get(), file.bytes.get(), file.size);
+        file.bytes = std::move(bytes);
+        file.capacity = capacity;
+    }
     ssize_t n;
     do {
-        n = read(file.fd, file.buffer.data() + had, kChunk);
+        n = read(file.fd, file.bytes.get() + file.size, kChunk);
     } while (n < 0 && errno == EINTR);
-    file.buffer.resize(had + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n > 0) file.size += static_cast<std::size_t>(n);
     if (n <= 0) file.ended = true;
     return n > 0;
 }
@@ -51,19 +59,19 @@ bool LineFileRead(LineFile& file, std::string& line) {
     if (file.fd < 0) return false;
     std::size_t searched = file.next;
     for (;;) {
-        const char* start = file.buffer.data() + searched;
-        const void* lf = std::memchr(start, '\n', file.buffer.size() - searched);
+        const char* held = file.bytes.get();
+        const void* lf = held ? std::memchr(held + searched, '\n', file.size - searched) : nullptr;
         if (lf) {
-            std::size_t end = static_cast<const char*>(lf) - file.buffer.data();
-            line.assign(file.buffer, file.next, end - file.next);
+            std::size_t end = static_cast<const char*>(lf) - held;
+            line.assign(held + file.next, end - file.next);
             file.next = end + 1;
             return true;
         }
-        searched = file.buffer.size() - file.next;  // offset after Fill moves the rest down
+        searched = file.size - file.next;  // offset after Fill moves the rest down
         if (!Fill(file)) {
-            if (file.next == file.buffer.size()) return false;
-            line.assign(file.buffer, file.next, std::string::npos);
-            file.next = file.buffer.size();
+            if (file.next == file.size) return false;
+            line.assign(file.bytes.get() + file.next, file.size - file.next);
+            file.next = file.size;
             return true;
         }
     }
@@ -75,7 +83,7 @@ int64_t LineFileTell(const LineFile& file) {
 
 bool LineFileSeek(LineFile& file, int64_t offset) {
     if (file.fd < 0 || lseek(file.fd, offset, SEEK_SET) < 0) return false;
-    file.buffer.clear();
+    file.size = 0;
     file.next = 0;
     file.bufferStart = offset;
     file.ended = false;
@@ -85,7 +93,9 @@ bool LineFileSeek(LineFile& file, int64_t offset) {
 void LineFileClose(LineFile& file) {
     if (file.fd >= 0) close(file.fd);
     file.fd = -1;
-    file.buffer.clear();
+    file.bytes.reset();
+    file.size = 0;
+    file.capacity = 0;
     file.next = 0;
     file.bufferStart = 0;
     file.ended = false;

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct LineFile {
     int fd = -1;
-    std::string buffer;  // bytes read and not yet handed out start at `next`
+    std::unique_ptr<char[]> bytes;  // bytes read and not yet handed out start at `next`
+    std::size_t size = 0;           // bytes held
+    std::size_t capacity = 0;
     std::size_t next = 0;
     int64_t bufferStart = 0;  // file offset of buffer[0]
     bool ended = false;       // the file has no more bytes to read

@@ -101,9 +101,14 @@ void KeyboardLookLess(bool on) {
     lastEmptyLookUs = INT64_MIN / 2;
 }
 
+// Ends a sequence held too long; the clock is read only while one has begun.
+void FlushIfDue() {
+    if (KeyDecoderPending(decoder)) KeyDecoderTick(decoder, NowMs());
+}
+
 std::string KeyboardRead() {
     Pump(0);
-    KeyDecoderTick(decoder, NowMs());
+    FlushIfDue();
     // A sequence that has begun is finished or flushed here: at most 50 ms after its last byte.
     while (decoder.keys.empty() && KeyDecoderPending(decoder)) {
         int64_t left = KeyDecoderFlushAt(decoder) - NowMs();
@@ -115,7 +120,7 @@ std::string KeyboardRead() {
 
 bool KeyboardHasKey() {
     Pump(0);
-    KeyDecoderTick(decoder, NowMs());
+    FlushIfDue();
     return !decoder.keys.empty() || KeyDecoderPending(decoder);
 }
 

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/serial_inherited.h"
 #include "platform/serial_ring.h"
 #include "platform/telnet_layer.h"
@@ -391,9 +392,7 @@ void KitReceive(int fd) {
 // does not pay a system call a line.
 void CatchUpInput(Line& l) {
     if (!l.kitReads.load() || l.kitWatched >= 0 || l.rx.Used() != 0 || !KitMayRead(l)) return;
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    int64_t tick = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    int64_t tick = ClockCoarseTick();
     if (tick == l.lastLookTick) return;
     l.lastLookTick = tick;
     KitRead(l);
@@ -416,12 +415,34 @@ void AfterWait() {
     for (Line& l : lines) StopWatching(l);
 }
 
+// Telnet: encodes all of text from the kit's thread and sends what the peer takes, while
+// neither the ring nor the wire buffer holds anything and the thread is not serving (it owns
+// the encoder and the wire buffer otherwise); what the peer does not take yet stays in the
+// wire buffer for the thread. Removes text when it was encoded.
+void WriteDirectTelnet(Line& l, std::string_view& text) {
+    std::unique_lock<std::mutex> guard(serviceLock, std::try_to_lock);
+    if (!guard.owns_lock() || !Served(l) || l.tx.Used() != 0 || l.wireSent != l.wire.size()) return;
+    l.wire.clear();
+    l.wireSent = 0;
+    TelnetSend(l.telnet, reinterpret_cast<const uint8_t*>(text.data()), text.size(), l.wire);
+    ssize_t written = write(l.outFd.load(), l.wire.data(), l.wire.size());
+    if (written > 0) l.wireSent = static_cast<std::size_t>(written);
+    l.sent.fetch_add(static_cast<int>(text.size()));
+    text = {};
+    int waiting = static_cast<int>(l.wire.size() - l.wireSent);
+    l.wireWaiting.store(waiting);
+    if (waiting > 0) Signal(controlFd);  // the thread sends the rest (or finds the error)
+}
+
 // Hands text to the line from the kit's thread while the transmit ring is empty (so nothing
 // queued can come after it), as far as the line takes it without waiting: a key's echo goes
-// out without waking the driver thread. Removes what was written from text. Telnet lines
-// always go through the thread, which owns their encoder.
+// out without waking the driver thread. Removes what was written from text.
 void WriteDirect(Line& l, std::string_view& text) {
-    if (!Served(l) || l.telnet || !MayTransmit(l) || l.tx.Used() != 0) return;
+    if (!Served(l) || !MayTransmit(l) || l.tx.Used() != 0) return;
+    if (l.telnet) {
+        WriteDirectTelnet(l, text);
+        return;
+    }
     std::size_t n = l.hasLines && text.size() > kChunkWithLines ? kChunkWithLines : text.size();
     ssize_t written = write(l.outFd.load(), text.data(), n);
     if (written <= 0) return;  // full, or an error the thread will find: the ring takes it

@@ -144,6 +144,25 @@ struct LastDrawing {
 };
 LastDrawing last;
 
+// While text streams: the tick the rows were last looked at in, and the colours that drawing
+// left in the status window then.
+bool streaming = false;
+int64_t lookedAtTick = -1;
+int leftColour = -1;
+int leftBackground = -1;
+
+// True when text streams, the rows were looked at in this clock tick and nothing the drawing
+// leaves behind has changed since: the call would change nothing.
+bool LookedAtThisTick() {
+    if (!streaming || !last.valid || door.currentWindow != kWorkWindow ||
+        leftColour != door.inputColour || leftBackground != door.currentBackground)
+        return false;
+    const int64_t tick = ClockCoarseTick();
+    if (tick == lookedAtTick) return true;
+    lookedAtTick = tick;
+    return false;
+}
+
 StatusInputs CurrentInputs() {
     return {door.fileSharing, door.nodeNumber,     door.baudRate,
             door.userName,    door.printerOn,      door.pageBell,
@@ -206,7 +225,16 @@ void RememberDrawing(StatusInputs&& inputs) {
 
 }  // namespace
 
+void StatusLineStreaming(bool on) {
+    streaming = on;
+    lookedAtTick = -1;
+}
+
 void DrawStatusLine() {
+    if (LookedAtThisTick()) {
+        WinShowCursor(true);
+        return;
+    }
     int row = 0, column = 0, error = 0;
     WinGetCursor(kWorkWindow, row, column, error);
     WinShowCursor(false);
@@ -223,6 +251,8 @@ void DrawStatusLine() {
     }
     WinShowCursor(true);
     SetLocalColour(door.inputColour, door.currentBackground);
+    leftColour = door.inputColour;
+    leftBackground = door.currentBackground;
     door.currentWindow = kWorkWindow;
     WinSetCursor(kWorkWindow, row, column, error);
 }

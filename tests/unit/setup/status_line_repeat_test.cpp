@@ -79,5 +79,32 @@ TEST_F(StatusLineRepeatTest, ARepeatLeavesTheWindowsAsTheFirstDrawDid) {
     EXPECT_EQ(door.currentWindow, 1);
 }
 
+TEST_F(StatusLineRepeatTest, WhileTextStreamsTheRowsAreExactAgainAtTheFirstDrawAfter) {
+    StatusLineStreaming(true);
+    // Within a stream the rows are looked at once a clock tick: a change shows within a tick,
+    // or at the first draw after the stream at the latest.
+    door.minutesLeft = 41;
+    bool shown = false;
+    for (int i = 0; i < 200000 && !shown; ++i) {
+        DrawStatusLine();
+        shown = Row(24).find("Timeleft :  41") != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << Row(24);
+    door.minutesLeft = 40;
+    DrawStatusLine();
+    StatusLineStreaming(false);
+    DrawStatusLine();
+    EXPECT_NE(Row(24).find("Timeleft :  40"), std::string::npos) << Row(24);
+    // What a draw leaves behind is put back at every call, looked at or not.
+    StatusLineStreaming(true);
+    DrawStatusLine();
+    door.inputColour = 14;
+    door.currentBackground = 1;
+    DrawStatusLine();
+    StatusLineStreaming(false);
+    EXPECT_EQ(WinRecord(2)->attribute, 0x1E);
+    EXPECT_EQ(door.currentWindow, 1);
+}
+
 }  // namespace
 }  // namespace engine_test
