@@ -151,6 +151,13 @@ void ComWrite(int port, std::string_view text, int& error) {
     if (!SerialLineWrite(slot, text)) error = kComQueueFull;
 }
 
+void ComWriteNow(int port, std::string_view text, int& taken, int& error) {
+    taken = 0;
+    int slot = UseOpen(port, error);
+    if (slot < 0) return;
+    taken = static_cast<int>(SerialLineWriteNow(slot, text));
+}
+
 void ComHoldOutput(int port, bool on, int& error) {
     int slot = UseOpen(port, error);
     if (slot < 0) return;

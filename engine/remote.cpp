@@ -34,8 +34,9 @@ constexpr auto kDrainStall = std::chrono::seconds(5);
 double outputWaitLeft = std::numeric_limits<double>::infinity();
 
 // The caller's bytes gathered while a display file streams: a line costs an append, and the
-// queue takes them a batch at a time.
-constexpr std::size_t kBatchBytes = kComQueueSize;
+// line takes them a batch at a time, straight from here while it keeps up (32 KB in one write
+// costs the kernel a third of what four writes of 8 KB do), else through the queue.
+constexpr std::size_t kBatchBytes = 4 * kComQueueSize;
 std::string gathered;
 bool gathering = false;
 
@@ -47,7 +48,13 @@ void QueueGathered() {
     batch.swap(gathered);
     const bool was = gathering;
     gathering = false;
-    QueueForCaller(batch);
+    // While the line keeps up, the batch goes to it at once, whole or in part, in one write;
+    // what is left goes through the queue at the line's pace.
+    std::string_view rest = batch;
+    int taken = 0, error = 0;
+    ComWriteNow(CallerPort(), rest, taken, error);
+    rest.remove_prefix(static_cast<std::size_t>(taken));
+    QueueForCaller(rest);
     gathering = was;
     batch.clear();
     if (gathered.empty()) gathered.swap(batch);  // keeps the room made

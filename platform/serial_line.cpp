@@ -618,6 +618,13 @@ bool SerialLineWrite(int line, std::string_view text) {
     return true;
 }
 
+std::size_t SerialLineWriteNow(int line, std::string_view text) {
+    if (!Valid(line)) return 0;
+    std::string_view rest = text;
+    WriteDirect(lines[line], rest);
+    return text.size() - rest.size();
+}
+
 void SerialLineHold(int line, bool on) {
     if (!Valid(line)) return;
     Line& l = lines[line];

@@ -30,6 +30,10 @@ void SerialLineClose(int line);
 // Queues the whole text for sending; false (nothing queued) when it does not fit. While the
 // transmit ring is empty the text goes to the device at once, from the calling thread.
 bool SerialLineWrite(int line, std::string_view text);
+// Hands as much of text to the device as it takes at once, from the calling thread, while
+// nothing waits to be sent before it; returns how many bytes it took (0 when something waits,
+// the line is held up or the device takes nothing now; on telnet lines all or nothing).
+std::size_t SerialLineWriteNow(int line, std::string_view text);
 // Holds output in the transmit ring (on) while text streams, so that it reaches the device in
 // runs of a few kilobytes; held bytes also go out when the ring fills, at every wait of the
 // kit's (platform/wait.h) and when the hold ends.

@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <string>
+#include <thread>
 
 #include "device/serial_ports.h"
 #include "serial_pty.h"
@@ -98,6 +99,36 @@ TEST_F(InheritedSocket, OffersOptionsAndDoublesIacOnOutput) {
                                         "B\xFF\xFF\xFF\xFF",
                                         8));
     EXPECT_EQ(Carrier(), 1);
+}
+
+TEST_F(InheritedSocket, OutputBeyondWhatThePeerTakesArrivesEncodedWholeAndInOrder) {
+    // Written at once while the peer reads slowly: part goes straight from the door's thread,
+    // the rest waits in the wire buffer and the queue, and all arrives in order.
+    Open();
+    line.Read(kOffers.size());
+    const std::string text = Pattern(300000);
+    std::string expected;
+    for (char c : text) expected += c == IAC ? std::string(2, IAC) : std::string(1, c);
+    std::string got;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        got = line.Read(expected.size());
+    });
+    for (std::size_t done = 0; done < text.size();) {
+        const std::string piece = text.substr(done, 4000);
+        int error = 0, taken = 0;
+        if (done % 8000 == 0) {
+            ComWriteNow(kPort, piece, taken, error);
+        } else {
+            ComWrite(kPort, piece, error);
+            if (error == 0) taken = static_cast<int>(piece.size());
+        }
+        done += static_cast<std::size_t>(taken);
+        if (taken == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    reader.join();
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
 }
 
 TEST_F(InheritedSocket, AnswersOrRefusesNegotiationsAndKeepsThemFromTheCaller) {

@@ -99,6 +99,26 @@ TEST_F(SerialTraffic, QueueTakes8192BytesAndRefuses8193Whole) {
     EXPECT_EQ(sent, 0);  // reset by the previous call
 }
 
+TEST_F(SerialTraffic, WriteNowTakesWhatTheLineTakesAndNeverPassesQueuedBytes) {
+    int taken = -1, error = 1;
+    ComWriteNow(kPort, "abc", taken, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(taken, 3);
+    EXPECT_EQ(pty.ReadMaster(3), "abc");
+
+    // With the line full, a write waits in the queue, and nothing may go out before it.
+    std::size_t filled = FillLine(pty.slave);
+    ComWrite(kPort, std::string(4000, 'q'), error);
+    ASSERT_EQ(error, 0);
+    ASSERT_GT(Waiting(), 0);
+    ComWriteNow(kPort, "zzz", taken, error);
+    EXPECT_EQ(taken, 0);
+    const std::string drained = pty.ReadMaster(filled + 4000);
+    EXPECT_EQ(drained.size(), filled + 4000);
+    EXPECT_EQ(drained.substr(drained.size() - 4000), std::string(4000, 'q'));
+    EXPECT_EQ(drained.find('z'), std::string::npos);
+}
+
 TEST_F(SerialTraffic, EmptyWriteDoesNothing) {
     int error = 1;
     ComWrite(kPort, "", error);
