@@ -39,25 +39,25 @@ double outputWaitLeft = std::numeric_limits<double>::infinity();
 constexpr std::size_t kBatchBytes = 4 * kComQueueSize;
 std::string gathered;
 bool gathering = false;
+bool queueingBatch = false;  // the batch is being handed on (and may wait for room)
 
-// Queues what was gathered; whatever is printed while the batch waits for room is queued
-// directly after it.
+// Queues what was gathered. Whatever is printed while the batch waits for room is queued
+// directly, not gathered, and a call made meanwhile leaves the batch to the call under way.
 void QueueGathered() {
-    if (gathered.empty()) return;
-    std::string batch;
-    batch.swap(gathered);
+    if (gathered.empty() || queueingBatch) return;
+    queueingBatch = true;
     const bool was = gathering;
     gathering = false;
     // While the line keeps up, the batch goes to it at once, whole or in part, in one write;
     // what is left goes through the queue at the line's pace.
-    std::string_view rest = batch;
+    std::string_view rest = gathered;
     int taken = 0, error = 0;
     ComWriteNow(CallerPort(), rest, taken, error);
     rest.remove_prefix(static_cast<std::size_t>(taken));
     QueueForCaller(rest);
     gathering = was;
-    batch.clear();
-    if (gathered.empty()) gathered.swap(batch);  // keeps the room made
+    gathered.clear();  // keeps the room made
+    queueingBatch = false;
 }
 
 // True once the waits for room are used up: bytes that do not fit are dropped.
@@ -126,7 +126,7 @@ std::string ClockHoursMinutes() {
 
 void QueueForCaller(std::string_view bytes) {
     if (LocalMode() || bytes.empty()) return;
-    if (gathering) {
+    if (gathering && !queueingBatch) {
         if (gathered.size() + bytes.size() > kBatchBytes) QueueGathered();
         gathered.append(bytes);
         return;
