@@ -176,18 +176,18 @@ uint8_t* WinCell(const WindowRecord& w, int row, int col) {
 }
 
 void WinBlank(const WindowRecord& w, int top, int bottom) {
-    // A blank row in the attribute, made once for each attribute in turn.
-    static uint8_t blankRow[2 * kScreenColumns];
-    static int blankAttribute = -1;
-    if (blankAttribute != w.attribute) {
-        for (int col = 0; col < kScreenColumns; ++col) {
-            blankRow[2 * col] = ' ';
-            blankRow[2 * col + 1] = w.attribute;
-        }
-        blankAttribute = w.attribute;
+    // Blanks in the attribute, four cells a word.
+    const uint8_t four[8] = {' ', w.attribute, ' ', w.attribute,
+                             ' ', w.attribute, ' ', w.attribute};
+    uint64_t word;
+    std::memcpy(&word, four, 8);
+    const int cells = w.right - w.left + 1;
+    for (int row = top; row <= bottom; ++row) {
+        uint8_t* cell = WinCell(w, row, w.left);
+        int k = 0;
+        for (; k + 4 <= cells; k += 4, cell += 8) std::memcpy(cell, &word, 8);
+        for (; k < cells; ++k, cell += 2) std::memcpy(cell, four, 2);
     }
-    size_t bytes = static_cast<size_t>(w.right - w.left + 1) * 2;
-    for (int row = top; row <= bottom; ++row) std::memcpy(WinCell(w, row, w.left), blankRow, bytes);
 }
 
 void WinLineFeed(WindowRecord& w) {

@@ -1,5 +1,6 @@
 // Colours: PC colour pairs as ANSI select-graphic-rendition sequences for the caller and as
 // text attributes for the local window.
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -23,8 +24,15 @@ std::string AnsiColour(int foreground, int background) {
         bold = 1;
         foreground -= 8;
     }
-    return "\x1b[" + std::to_string(bold) + ";" + std::to_string(AnsiNumber(foreground)) + ";" +
-           std::to_string(AnsiNumber(background) + 10) + "m";
+    // Built in place: a colour code comes with every few lines of a display file.
+    char text[48] = "\x1b[";
+    char* end = text + 2;
+    for (int number : {bold, AnsiNumber(foreground), AnsiNumber(background) + 10}) {
+        end = std::to_chars(end, text + sizeof text - 2, number).ptr;
+        *end++ = ';';
+    }
+    end[-1] = 'm';
+    return std::string(text, end);
 }
 
 void SetLocalColour(int foreground, int background) {

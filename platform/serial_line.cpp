@@ -552,6 +552,7 @@ bool SerialLineOpen(int line, const SerialLineSettings& settings) {
     l.wireWaiting.store(static_cast<int>(l.wire.size()));
     l.rx.Clear();
     l.tx.Clear();
+    l.held = false;
     l.unkicked = false;
     l.kitSawEnd.store(false);
     l.kitReads.store(false);

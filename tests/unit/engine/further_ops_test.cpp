@@ -94,6 +94,9 @@ protected:
         close(slave);
         setenv("TOLVANES_COM1", name, 1);
         int error = 0;
+        // An earlier test may have left port 1 open on a line of its own.
+        ComClose(1, error);
+        ComReleaseSlot(1, error);
         ComOpen(1, 9600, 0, 1, 8, error);
         ASSERT_EQ(error, 0);
         door.baudRate = 9600;
