@@ -396,13 +396,18 @@ def context_switches(pid):
     return total
 
 
-def peak_rss_kib(pid):
-    """Peak resident set of a process (VmHWM) in KiB."""
+def status_kib(pid, field):
+    """A KiB figure of /proc/PID/status (VmHWM, RssAnon, RssFile ...)."""
     with open("/proc/%d/status" % pid) as f:
         for row in f:
-            if row.startswith("VmHWM:"):
+            if row.startswith(field + ":"):
                 return int(row.split()[1])
-    raise RuntimeError("no VmHWM for %d" % pid)
+    raise RuntimeError("no %s for %d" % (field, pid))
+
+
+def peak_rss_kib(pid):
+    """Peak resident set of a process (VmHWM) in KiB."""
+    return status_kib(pid, "VmHWM")
 
 
 def percentile(values, p):

@@ -5,8 +5,8 @@ while a 20 MB display file streams).
 The database holds records as the door saves them. The caller (DOOR.SYS, ANSI) chooses R at
 the main menu, answers C at the first More prompt and reads the whole file as fast as possible;
 at the press-any-key prompt that follows, the door's peak resident set (VmHWM, the figure
-/usr/bin/time -v reports as maximum resident set size) is read, then the caller quits. The door
-runs headless; --attended adds the same runs with the door's local screen in tmux.
+/usr/bin/time -v reports as maximum resident set size) is read, with the data and the code pages
+resident then beside it (RssAnon, RssFile), then the caller quits. The door runs headless; --attended adds the same runs with the door's local screen in tmux.
 
     /usr/bin/python3 bench/memory.py [--attended]
 """
@@ -64,11 +64,12 @@ def one(size, attended):
         line.send(b"C")
         line.stream_until(benchlib.PRESS_ANY_KEY, timeout=600)
         peak = benchlib.peak_rss_kib(door.pid)
+        split = (benchlib.status_kib(door.pid, "RssAnon"), benchlib.status_kib(door.pid, "RssFile"))
         line.send(b" ")
         line.read_until(benchlib.MENU_PROMPT)
         line.send(b"Q")
         door.wait(timeout=30)
-        return real, peak, idle
+        return real, peak, idle, split
     finally:
         door.close()
         line.close()
@@ -89,8 +90,9 @@ def main():
         idle = small[2]
         rows.append(("%s, idle at the menu" % kind, "peak %.2f MB" % (idle / 1024),
                      "goal <= 2.0 MB", "met" if idle <= GOAL_PEAK_KIB else "MISSED"))
-        for real, peak, _ in (small, large):
+        for real, peak, _, (anon, code) in (small, large):
             rows.append(("%s, %.0f MB database" % (kind, real / 1e6), "peak %.2f MB" % (peak / 1024),
+                         "now %d KiB data, %d KiB code and files" % (anon, code),
                          "goal <= 2.0 MB", "met" if peak <= GOAL_PEAK_KIB else "MISSED"))
         rows.append(("%s, difference" % kind, "%d KiB" % spread, "goal within 64 KiB",
                      "met" if spread <= GOAL_SPREAD_KIB else "MISSED"))
