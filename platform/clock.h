@@ -27,8 +27,9 @@ std::string ClockTimeText();
 // Today as "mm-dd-yyyy".
 std::string ClockDateText();
 
-// A count of the kernel's coarse clock that moves once a tick (a few milliseconds of real
-// time, whatever the door's clock says): for checks made at most once a tick.
+// The kernel's coarse monotonic clock in nanoseconds: it moves once a tick (a few milliseconds
+// of real time, whatever the door's clock says) and is cheap to read; for checks made at most
+// once a tick and for paces of milliseconds.
 int64_t ClockCoarseTick();
 
 // Fixes the start-up day to today (called once at start; the first clock read also does it).

@@ -11,7 +11,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +19,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/local_terminal.h"
 #include "platform/program_end.h"
@@ -79,9 +79,7 @@ size_t outLen = 0;
 // Milliseconds on the steady clock, to a few milliseconds: enough for the drawing pace, and
 // cheap, since text streams through ViewChanged several times a line.
 int64_t NowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return ClockCoarseTick() / 1000000;
 }
 
 // Writes all of buf to the terminal; a terminal that is gone ends all drawing.
