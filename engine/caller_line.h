@@ -18,10 +18,10 @@ void QueueForCaller(std::string_view bytes);
 // (close-down); once they are used up, bytes that do not fit are dropped. Only ever lowers the
 // limit.
 void LimitCallerOutputWait(double seconds);
-// Marks a display file streaming (on) or not: the caller's output is gathered a few kilobytes
-// at a time and queued in one piece, gathers in the transmit queue and goes to the line in runs
-// of a few kilobytes (everything held goes out at the next wait and when streaming ends), and
-// the local keyboard is looked at less often.
+// Marks a display file streaming (on) or not: the caller's output is gathered into batches of
+// 32 KB, each handed to the line in one write while it keeps up and else through the transmit
+// queue (what was gathered goes out before anything that may wait for the caller and when
+// streaming ends); the status line and the local keyboard are looked at less often.
 void StreamingText(bool on);
 // Queues what streaming gathered and queues directly from now on (before anything that may
 // wait for the caller); returns whether it was gathering, for ResumeGathering.
