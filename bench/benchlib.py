@@ -427,6 +427,16 @@ def check_binary():
                  "set TOLVANES_BIN" % BIN)
 
 
+def close_all(doors, lines, dirs):
+    """Stops the doors ((name, door) pairs), then closes their lines and directories."""
+    for _, door in doors:
+        door.close()
+    for line in lines:
+        line.close()
+    for d in dirs:
+        d.close()
+
+
 def report(title, rows):
     """Prints a small table: rows of (figure, value, goal, verdict)."""
     print("\n" + title)

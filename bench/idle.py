@@ -59,12 +59,7 @@ def main():
         rows, wall = benchlib.cpu_share_rows(doors, args.seconds, GOAL_PERCENT, settle=0.5,
                                              headless_wakeups=GOAL_HEADLESS_WAKEUPS)
     finally:
-        for _, door in doors:
-            door.close()
-        for line in lines:
-            line.close()
-        for d in dirs:
-            d.close()
+        benchlib.close_all(doors, lines, dirs)
 
     benchlib.report("Idle at the main menu for %.0f s" % wall, rows)
 

@@ -32,12 +32,7 @@ def main():
             doors.append((kind, door))
         rows, wall = benchlib.cpu_share_rows(doors, args.seconds, GOAL_PERCENT, settle=1.0)
     finally:
-        for _, door in doors:
-            door.close()
-        for line in lines:
-            line.close()
-        for d in dirs:
-            d.close()
+        benchlib.close_all(doors, lines, dirs)
 
     benchlib.report("Stalled line for %.0f s" % wall, rows)
 
