@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/caller_line.h"
 #include "engine/input_run.h"
@@ -41,8 +42,10 @@ bool Filtered(unsigned char code, bool fromCaller) {
     return code < 32 || code > 127;
 }
 
-// Sleeps until a key may be waiting, the next clock minute, or the keyboard deadline.
-void WaitForNextThing(const InputRun& run) {
+// Sleeps until a key may be waiting, the next clock minute, or the keyboard deadline. True when
+// a source (a key, the serial driver) ended the sleep early and the sleep began in the minute
+// the time checks saw (checkedMinute), before the deadline: the checks would find the same.
+bool WaitForNextThing(const InputRun& run, int64_t checkedMinute) {
     const double now = ClockSecondsSinceStartDay();
     const double nextMinute = (std::floor(now / 60) + 1) * 60;
     const double due = std::min(nextMinute, static_cast<double>(run.deadline));
@@ -50,7 +53,9 @@ void WaitForNextThing(const InputRun& run) {
     if (!LocalMode()) ms = std::min(ms, kRemoteCheckMs);
     if (KeyboardHasKey()) ms = std::min(ms, kKeyDecodeMs);
     if (const int keyDue = RemoteKeyDueMs(); keyDue >= 0) ms = std::min(ms, keyDue);
-    WaitForEvent(std::max(ms, 1));
+    const bool unchanged =
+        static_cast<int64_t>(std::floor(now)) / 60 == checkedMinute && now < run.deadline;
+    return WaitForEvent(std::max(ms, 1)) && unchanged;
 }
 
 // The prompt, the answer so far, then the typing colour.
@@ -73,17 +78,27 @@ void FinishInput() {
 }
 
 // The input loop: returns when the answer is finished or the chat has ended.
+// The pass that follows a wait ended early by a source takes the key first and leaves the time
+// checks to the pass after it, which follows at once: the wait ended before the next minute
+// and the keyboard deadline, so they would find what they found before it, and the echo does
+// not wait for the clock.
 InputEnd ReadAnswer(InputRun& run) {
     int64_t minuteShown = -1;  // of the clock on the status line
     int minutesShown = 0;
+    int64_t checkedMinute = -1;
+    bool keyFirst = false;
     for (;;) {
-        door.minutesLeft = static_cast<Number>(MinutesLeft());
-        const int minutesLeft = static_cast<int>(door.minutesLeft);
-        if (minutesLeft < 7) TimeWarnings(minutesLeft);
-        if (run.deadline <= ClockWholeSeconds()) {
-            DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, 12);
-            DoorLog("keyboard time-out");
-            CloseDoor();
+        const bool checksLater = std::exchange(keyFirst, false);
+        if (!checksLater) {
+            checkedMinute = ClockWholeMinutes();
+            door.minutesLeft = static_cast<Number>(MinutesLeft());
+            const int minutesLeft = static_cast<int>(door.minutesLeft);
+            if (minutesLeft < 7) TimeWarnings(minutesLeft);
+            if (run.deadline <= ClockWholeSeconds()) {
+                DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, 12);
+                DoorLog("keyboard time-out");
+                CloseDoor();
+            }
         }
         if (run.chatRunning && run.wrapPending) {
             run.wrapPending = false;
@@ -92,11 +107,14 @@ InputEnd ReadAnswer(InputRun& run) {
                 continue;
             }
         }
-        const int64_t minute = ClockWholeMinutes();
-        if (minute != minuteShown || minutesLeft != minutesShown) {
-            minuteShown = minute;
-            minutesShown = minutesLeft;
-            DrawStatusLine();
+        if (!checksLater) {
+            const int64_t minute = ClockWholeMinutes();
+            const int minutesLeft = static_cast<int>(door.minutesLeft);
+            if (minute != minuteShown || minutesLeft != minutesShown) {
+                minuteShown = minute;
+                minutesShown = minutesLeft;
+                DrawStatusLine();
+            }
         }
 
         std::string key;
@@ -119,7 +137,7 @@ InputEnd ReadAnswer(InputRun& run) {
             fromCaller = true;
         }
         if (key.empty()) {
-            WaitForNextThing(run);
+            if (!checksLater) keyFirst = WaitForNextThing(run, checkedMinute);
             continue;
         }
 
@@ -153,8 +171,8 @@ InputEnd ReadAnswer(InputRun& run) {
             SendRemote(sequence);
             run.wrapPending = true;
         }
-        run.deadline = ClockWholeSeconds() + door.keyboardTimeout;
         EchoKey(key);
+        run.deadline = ClockWholeSeconds() + door.keyboardTimeout;
     }
 }
 

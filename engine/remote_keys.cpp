@@ -3,6 +3,7 @@
 // echoing keys, erasing the last one, and the file-existence test.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "device/serial.h"
@@ -16,6 +17,8 @@
 #include "state/door_state.h"
 
 namespace {
+
+constexpr int kEscapeByte = 27;
 
 CallerKeyDecoder callerKeys;
 Utf8Reader callerUtf8;
@@ -32,16 +35,22 @@ void PumpCallerBytes() {
     int count = 0, error = 0;
     if (callerKeys.keys.empty()) ComInputCount(CallerPort(), count, error);
     if ((error != 0 || count <= 0) && !CallerKeyPending(callerKeys)) return;
-    const int64_t now = NowMs();
+    // The time matters only to an escape sequence, held or starting: the clock is read for
+    // those, not for every key, whose echo then goes out sooner.
+    std::optional<int64_t> now;
+    const auto timeNow = [&now] { return now ? *now : *(now = NowMs()); };
     if (error == 0 && count > 0) {
         const std::string bytes = ComRead(CallerPort(), std::min(count, kComReadMax), error);
         for (char c : bytes) {
             int byte = static_cast<uint8_t>(c);
             if (door.callerUtf8 == 1) byte = Utf8ReaderFeed(callerUtf8, static_cast<uint8_t>(byte));
-            if (byte >= 0) CallerKeyFeed(callerKeys, static_cast<uint8_t>(byte), now);
+            if (byte < 0) continue;
+            const bool timed = CallerKeyPending(callerKeys) || byte == kEscapeByte;
+            CallerKeyFeed(callerKeys, static_cast<uint8_t>(byte),
+                          timed ? timeNow() : callerKeys.lastByteMs);
         }
     }
-    CallerKeyTick(callerKeys, now);
+    if (CallerKeyPending(callerKeys)) CallerKeyTick(callerKeys, timeNow());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing need (as root, apt-get).
 set -euo pipefail
 packages=(
-    build-essential cmake pkg-config g++ clang clang-format libclang-rt-14-dev
+    build-essential cmake pkg-config g++ clang clang-format libclang-rt-14-dev lld
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     tmux python3 python3-pytest python3-pexpect python3-pyte
     lrzsz zip unzip faketime socat libtelnet-dev zlib1g-dev hyperfine strace

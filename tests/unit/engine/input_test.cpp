@@ -90,6 +90,21 @@ TEST_F(InputTest, CallerKeysAcrossReadsAndThePause) {
     EXPECT_EQ(ReadRemoteKey(), "D");  // after the pause the unfinished sequence is gone
 }
 
+// An ESC's pause runs from its own arrival, also when the key before it came long before.
+TEST_F(InputTest, EscapeIsTimedFromItsOwnArrival) {
+    ConnectCaller();
+    CallerTypes("x");
+    EXPECT_EQ(ReadRemoteKey(), "x");
+    ClockAdvance(1);
+    CallerTypes("\x1b");
+    EXPECT_EQ(ReadRemoteKey(), "");
+    EXPECT_EQ(RemoteKeyDueMs(), 250);
+    ClockAdvance(0.2);
+    EXPECT_EQ(ReadRemoteKey(), "");
+    ClockAdvance(0.05);
+    EXPECT_EQ(ReadRemoteKey(), "\x1b");
+}
+
 // The decoder reads on only when its keys are used up: typed-ahead keys wait in the queue.
 TEST_F(InputTest, TypedAheadKeysWaitInTheReceiveQueue) {
     ConnectCaller();
@@ -198,6 +213,26 @@ TEST_F(InputTest, KeyboardTimeOutAcrossMidnight) {
             DoorInput("Choice? ", 0, kHotKey, 14);
         },
         ::testing::ExitedWithCode(0), "clock=00:03:0[0-9]");
+}
+
+// A key that ends a wait is echoed before the time checks run, and they still run after it:
+// the keyboard time-out then counts from that key.
+TEST_F(InputTest, KeyThatEndsAWaitThenTheTimeOut) {
+    EXPECT_EXIT(
+        {
+            LimitDeathTestRun();
+            UseSystemClock();
+            ConnectCaller();
+            door.keyboardTimeout = 2;
+            AtProgramEnd(DumpScreenAtExit);
+            std::thread typist([this] {
+                usleep(200000);
+                CallerTypes("a");
+            });
+            typist.detach();
+            DoorInput("Name? ", 0, 10, 14);
+        },
+        ::testing::ExitedWithCode(0), "Name\\? a(.|\n)*Sorry, but your keyboard time has expired!");
 }
 
 TEST_F(InputTest, HangUpWhileWaitingEndsTheDoor) {
