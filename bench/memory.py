@@ -6,9 +6,12 @@ The database holds records as the door saves them. The caller (DOOR.SYS, ANSI) c
 the main menu, answers C at the first More prompt and reads the whole file as fast as possible;
 at the press-any-key prompt that follows, the door's peak resident set (VmHWM, the figure
 /usr/bin/time -v reports as maximum resident set size) is read, with the data and the code pages
-resident then beside it (RssAnon, RssFile), then the caller quits. The door runs headless; --attended adds the same runs with the door's local screen in tmux.
+resident then beside it (RssAnon, RssFile), then the caller quits. Each database is read in
+several visits and the medians compared: which of the door's code pages the kernel maps around
+a fault moves the peak by tens of KiB from one visit to the next. The door runs headless;
+--attended adds the same runs with the door's local screen in tmux.
 
-    /usr/bin/python3 bench/memory.py [--attended]
+    /usr/bin/python3 bench/memory.py [--attended] [--runs 3]
 """
 
 import argparse
@@ -48,10 +51,8 @@ def database(path, size):
             written += len(block)
 
 
-def one(size, attended):
-    d = benchlib.DoorDir(files={"WELCOME": ["Welcome to the bench board."]})
-    database(d.path("TOLVANES.DAT"), size)
-    real = os.path.getsize(d.path("TOLVANES.DAT"))
+def visit(d, attended):
+    """One caller reading the whole database: (peak, idle peak, (data, code and files)) KiB."""
     line = benchlib.CallerLine()
     door = (benchlib.AttendedDoor if attended else benchlib.HeadlessDoor)(d, line)
     try:
@@ -69,34 +70,56 @@ def one(size, attended):
         line.read_until(benchlib.MENU_PROMPT)
         line.send(b"Q")
         door.wait(timeout=30)
-        return real, peak, idle, split
+        return peak, idle, split
     finally:
         door.close()
         line.close()
+
+
+def one(size, attended, runs):
+    """The database's real size and the visits' figures, each the median over the runs."""
+    d = benchlib.DoorDir(files={"WELCOME": ["Welcome to the bench board."]})
+    try:
+        database(d.path("TOLVANES.DAT"), size)
+        real = os.path.getsize(d.path("TOLVANES.DAT"))
+        visits = []
+        for _ in range(runs):
+            d.reset()
+            visits.append(visit(d, attended))
+        peaks = [v[0] for v in visits]
+        anon = benchlib.median([v[2][0] for v in visits])
+        code = benchlib.median([v[2][1] for v in visits])
+        return real, peaks, benchlib.median([v[1] for v in visits]), (anon, code)
+    finally:
         d.close()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--attended", action="store_true")
+    parser.add_argument("--runs", type=int, default=3, help="visits per database, medians taken")
     args = parser.parse_args()
     benchlib.check_binary()
     rows = []
     for attended in ([False, True] if args.attended else [False]):
         kind = "attended" if attended else "headless"
-        small = one(1000 * 1000, attended)
-        large = one(200 * 1000 * 1000, attended)
-        spread = abs(large[1] - small[1])
+        small = one(1000 * 1000, attended, args.runs)
+        large = one(200 * 1000 * 1000, attended, args.runs)
+        spread = abs(benchlib.median(large[1]) - benchlib.median(small[1]))
         idle = small[2]
         rows.append(("%s, idle at the menu" % kind, "peak %.2f MB" % (idle / 1024),
                      "goal <= 2.0 MB", "met" if idle <= GOAL_PEAK_KIB else "MISSED"))
-        for real, peak, _, (anon, code) in (small, large):
+        for real, peaks, _, (anon, code) in (small, large):
+            peak = benchlib.median(peaks)
             rows.append(("%s, %.0f MB database" % (kind, real / 1e6), "peak %.2f MB" % (peak / 1024),
+                         "(%s)" % " ".join("%.2f" % (p / 1024) for p in peaks),
                          "now %d KiB data, %d KiB code and files" % (anon, code),
-                         "goal <= 2.0 MB", "met" if peak <= GOAL_PEAK_KIB else "MISSED"))
-        rows.append(("%s, difference" % kind, "%d KiB" % spread, "goal within 64 KiB",
+                         "goal <= 2.0 MB", "met" if max(peaks) <= GOAL_PEAK_KIB else "MISSED"))
+        rows.append(("%s, difference" % kind, "%d KiB" % spread,
+                     "data %+d KiB" % (large[3][0] - small[3][0]), "goal within 64 KiB",
                      "met" if spread <= GOAL_SPREAD_KIB else "MISSED"))
-    benchlib.report("Peak resident set while ReadAds shows the whole database", rows)
+    benchlib.report("Peak resident set while ReadAds shows the whole database (median of %d "
+                    "visits each)" % args.runs, rows)
 
 
 if __name__ == "__main__":

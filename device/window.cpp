@@ -176,17 +176,16 @@ uint8_t* WinCell(const WindowRecord& w, int row, int col) {
 }
 
 void WinBlank(const WindowRecord& w, int top, int bottom) {
-    // Blanks in the attribute, four cells a word.
-    const uint8_t four[8] = {' ', w.attribute, ' ', w.attribute,
-                             ' ', w.attribute, ' ', w.attribute};
-    uint64_t word;
-    std::memcpy(&word, four, 8);
+    // Blanks in the attribute, eight cells a store.
+    const uint8_t pair[2] = {' ', w.attribute};
+    const __m128i eight = _mm_set1_epi16(static_cast<short>(' ' | w.attribute << 8));
     const int cells = w.right - w.left + 1;
     for (int row = top; row <= bottom; ++row) {
         uint8_t* cell = WinCell(w, row, w.left);
         int k = 0;
-        for (; k + 4 <= cells; k += 4, cell += 8) std::memcpy(cell, &word, 8);
-        for (; k < cells; ++k, cell += 2) std::memcpy(cell, four, 2);
+        for (; k + 8 <= cells; k += 8, cell += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), eight);
+        for (; k < cells; ++k, cell += 2) std::memcpy(cell, pair, 2);
     }
 }
 
