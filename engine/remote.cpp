@@ -41,20 +41,52 @@ std::string gathered;
 bool gathering = false;
 bool queueingBatch = false;  // the batch is being handed on (and may wait for room)
 
+// What a full batch left when the line took only part of it: it goes into the queue as the
+// queue makes room, a line at a time while the next batch is gathered, so that the line is
+// kept fed instead of waiting for the door between batches. Two batches are held at most:
+// the next full batch first hands on the whole of this one, waiting for room as ever.
+std::string pending;
+std::size_t pendingAt = 0;
+
+// Puts into the queue what of the pending batch fits in it now, without waiting; in pieces of
+// half the queue at least, so that a line's worth of room is not a write of its own.
+void TopUpPending() {
+    if (pendingAt == pending.size()) return;
+    int sent = 0, waiting = 0, error = 0;
+    ComOutputStatus(CallerPort(), sent, waiting, error);
+    const std::size_t room = error == 0 ? static_cast<std::size_t>(kComQueueSize - waiting) : 0;
+    const std::size_t left = pending.size() - pendingAt;
+    const std::size_t n = std::min(room, left);
+    if (n == 0 || (n < left && n < static_cast<std::size_t>(kComQueueSize / 2))) return;
+    ComWrite(CallerPort(), std::string_view(pending).substr(pendingAt, n), error);
+    if (error == 0) pendingAt += n;
+}
+
 // Queues what was gathered. Whatever is printed while the batch waits for room is queued
 // directly, not gathered, and a call made meanwhile leaves the batch to the call under way.
-void QueueGathered() {
-    if (gathered.empty() || queueingBatch) return;
+// A full batch (keep) may leave what the line does not take at once pending; every other
+// call hands everything on, the pending rest first.
+void QueueGathered(bool keep = false) {
+    if ((gathered.empty() && pendingAt == pending.size()) || queueingBatch) return;
     queueingBatch = true;
     const bool was = gathering;
     gathering = false;
+    QueueForCaller(std::string_view(pending).substr(pendingAt));
+    pending.clear();
+    pendingAt = 0;
     // While the line keeps up, the batch goes to it at once, whole or in part, in one write;
     // what is left goes through the queue at the line's pace.
     std::string_view rest = gathered;
     int taken = 0, error = 0;
     ComWriteNow(CallerPort(), rest, taken, error);
     rest.remove_prefix(static_cast<std::size_t>(taken));
-    QueueForCaller(rest);
+    if (keep && !rest.empty() && outputWaitLeft > 0) {
+        pendingAt = static_cast<std::size_t>(taken);
+        pending.swap(gathered);
+        TopUpPending();
+    } else {
+        QueueForCaller(rest);
+    }
     gathering = was;
     gathered.clear();  // keeps the room made
     queueingBatch = false;
@@ -127,7 +159,8 @@ std::string ClockHoursMinutes() {
 void QueueForCaller(std::string_view bytes) {
     if (LocalMode() || bytes.empty()) return;
     if (gathering && !queueingBatch) {
-        if (gathered.size() + bytes.size() > kBatchBytes) QueueGathered();
+        if (gathered.size() + bytes.size() > kBatchBytes) QueueGathered(true);
+        TopUpPending();
         gathered.append(bytes);
         return;
     }

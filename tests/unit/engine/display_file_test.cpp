@@ -134,6 +134,39 @@ TEST_F(DisplayFileTest, StopKeysFromEitherSide) {
     EXPECT_FALSE(KeyboardHasKey());
 }
 
+// A file of many batches reaches a caller who reads slowly at first, then as it comes: whole, in
+// order, and what is sent after the file comes after it.
+TEST_F(DisplayFileTest, ALongFileArrivesWholeAndInOrder) {
+    UseSystemClock();
+    ConnectCaller(0);
+    std::string text;
+    for (int i = 1; i <= 4000; ++i) {
+        char number[8];
+        snprintf(number, sizeof number, "%05d ", i);
+        text += number + std::string(60, static_cast<char>('a' + i % 26)) + "\r\n";
+    }
+    std::string name = Write("LONG", text);
+    const std::string expected = text + "END";
+    std::string seen;
+    std::thread reader([&] {
+        usleep(100000);
+        while (seen.size() < 65536) {  // slower than the door: the line stays full
+            pollfd p{master_, POLLIN, 0};
+            char buffer[512];
+            ssize_t n = poll(&p, 1, 1000) > 0 ? read(master_, buffer, sizeof buffer) : 0;
+            if (n <= 0) break;
+            seen.append(buffer, n);
+            usleep(200);
+        }
+        seen += CallerReceivesBytes(expected.size() - seen.size());
+    });
+    ShowFile(name, 0, 0, 0);
+    SendRemote("END");
+    reader.join();
+    EXPECT_EQ(seen.size(), expected.size());
+    EXPECT_TRUE(seen == expected);
+}
+
 TEST_F(DisplayFileTest, MissingFileMessage) {
     ConnectCaller();
     std::string name = dir_ + "/NOSUCH";
