@@ -78,7 +78,7 @@ void QueueGathered(bool keep = false) {
     // what is left goes through the queue at the line's pace.
     std::string_view rest = gathered;
     int taken = 0, error = 0;
-    ComWriteNow(CallerPort(), rest, taken, error);
+    if (!rest.empty()) ComWriteNow(CallerPort(), rest, taken, error);
     rest.remove_prefix(static_cast<std::size_t>(taken));
     if (keep && !rest.empty() && outputWaitLeft > 0) {
         pendingAt = static_cast<std::size_t>(taken);
