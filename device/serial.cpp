@@ -151,6 +151,11 @@ void ComWrite(int port, std::string_view text, int& error) {
     if (!SerialLineWrite(slot, text)) error = kComQueueFull;
 }
 
+void ComPushOutput(int port, int& error) {
+    int slot = UseOpen(port, error);
+    if (slot >= 0) SerialLinePush(slot);
+}
+
 void ComWriteNow(int port, std::string_view text, int& taken, int& error) {
     taken = 0;
     int slot = UseOpen(port, error);

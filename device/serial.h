@@ -42,7 +42,11 @@ void ComOpen(int port, int speedCode, int parity, int stopBits, int dataBits, in
 void ComClose(int port, int& error);
 void ComReleaseSlot(int port, int& error);
 std::string ComRead(int port, int maxCount, int& error);
+// Queues text; while the queue is empty it is gathered with what follows it and goes to the
+// line in one write when the door next waits (see platform/serial_line.h).
 void ComWrite(int port, std::string_view text, int& error);
+// Hands what is gathered to the line now.
+void ComPushOutput(int port, int& error);
 // Hands as much of text to the line as it takes at once while nothing is queued before it
 // (a batch of a streaming display file); taken says how many bytes that was, often 0.
 void ComWriteNow(int port, std::string_view text, int& taken, int& error);

@@ -30,71 +30,87 @@ constexpr double kLongestSleepSeconds = 3600;
 // pace whatever the door's clock says.
 constexpr auto kDrainStall = std::chrono::seconds(5);
 
-// Seconds the waits for room may still take in all; unlimited until close-down limits it.
-double outputWaitLeft = std::numeric_limits<double>::infinity();
+// The caller's output stream: the close-down's limit on the waits for room, and the batches a
+// streaming display file gathers. The caller's bytes gathered while a display file streams:
+// a line costs an append, and the line takes them a batch at a time, straight from here while
+// it keeps up (32 KB in one write costs the kernel a third of what four writes of 8 KB do),
+// else through the queue. What a full batch left when the line took only part of it goes into
+// the queue as the queue makes room, a line at a time while the next batch is gathered, so that
+// the line is kept fed instead of waiting for the door between batches. Two batches are held
+// at most: the next full batch first hands on the whole of the pending one, waiting for room
+// as ever.
+struct CallerStream {
+    // Seconds the waits for room may still take in all; unlimited until close-down limits it.
+    double waitLeft = std::numeric_limits<double>::infinity();
+    std::string gathered;
+    bool gathering = false;
+    bool handingOn = false;  // the batch is being handed on (and may wait for room)
+    std::string pending;     // what the line did not take of a full batch, from pendingAt
+    std::size_t pendingAt = 0;
+};
 
-// The caller's bytes gathered while a display file streams: a line costs an append, and the
-// line takes them a batch at a time, straight from here while it keeps up (32 KB in one write
-// costs the kernel a third of what four writes of 8 KB do), else through the queue.
 constexpr std::size_t kBatchBytes = 4 * kComQueueSize;
-std::string gathered;
-bool gathering = false;
-bool queueingBatch = false;  // the batch is being handed on (and may wait for room)
-
-// What a full batch left when the line took only part of it: it goes into the queue as the
-// queue makes room, a line at a time while the next batch is gathered, so that the line is
-// kept fed instead of waiting for the door between batches. Two batches are held at most:
-// the next full batch first hands on the whole of this one, waiting for room as ever.
-std::string pending;
-std::size_t pendingAt = 0;
+CallerStream stream;
 
 // Puts into the queue what of the pending batch fits in it now, without waiting; in pieces of
 // half the queue at least, so that a line's worth of room is not a write of its own.
-void TopUpPending() {
-    if (pendingAt == pending.size()) return;
+void TopUpPending(CallerStream& s) {
+    if (s.pendingAt == s.pending.size()) return;
     int sent = 0, waiting = 0, error = 0;
     ComOutputStatus(CallerPort(), sent, waiting, error);
     const std::size_t room = error == 0 ? static_cast<std::size_t>(kComQueueSize - waiting) : 0;
-    const std::size_t left = pending.size() - pendingAt;
+    const std::size_t left = s.pending.size() - s.pendingAt;
     const std::size_t n = std::min(room, left);
     if (n == 0 || (n < left && n < static_cast<std::size_t>(kComQueueSize / 2))) return;
-    ComWrite(CallerPort(), std::string_view(pending).substr(pendingAt, n), error);
-    if (error == 0) pendingAt += n;
+    ComWrite(CallerPort(), std::string_view(s.pending).substr(s.pendingAt, n), error);
+    if (error == 0) s.pendingAt += n;
 }
 
 // Queues what was gathered. Whatever is printed while the batch waits for room is queued
 // directly, not gathered, and a call made meanwhile leaves the batch to the call under way.
 // A full batch (keep) may leave what the line does not take at once pending; every other
 // call hands everything on, the pending rest first.
-void QueueGathered(bool keep = false) {
-    if ((gathered.empty() && pendingAt == pending.size()) || queueingBatch) return;
-    queueingBatch = true;
-    const bool was = gathering;
-    gathering = false;
-    QueueForCaller(std::string_view(pending).substr(pendingAt));
-    pending.clear();
-    pendingAt = 0;
+void HandOnGathered(CallerStream& s, bool keep = false) {
+    if ((s.gathered.empty() && s.pendingAt == s.pending.size()) || s.handingOn) return;
+    s.handingOn = true;
+    const bool was = s.gathering;
+    s.gathering = false;
+    QueueForCaller(std::string_view(s.pending).substr(s.pendingAt));
+    s.pending.clear();
+    s.pendingAt = 0;
     // While the line keeps up, the batch goes to it at once, whole or in part, in one write;
     // what is left goes through the queue at the line's pace.
-    std::string_view rest = gathered;
+    std::string_view rest = s.gathered;
     int taken = 0, error = 0;
     if (!rest.empty()) ComWriteNow(CallerPort(), rest, taken, error);
     rest.remove_prefix(static_cast<std::size_t>(taken));
-    if (keep && !rest.empty() && outputWaitLeft > 0) {
-        pendingAt = static_cast<std::size_t>(taken);
-        pending.swap(gathered);
-        TopUpPending();
+    if (keep && !rest.empty() && s.waitLeft > 0) {
+        s.pendingAt = static_cast<std::size_t>(taken);
+        s.pending.swap(s.gathered);
+        TopUpPending(s);
     } else {
         QueueForCaller(rest);
     }
-    gathering = was;
-    gathered.clear();  // keeps the room made
-    queueingBatch = false;
+    s.gathering = was;
+    s.gathered.clear();  // keeps the room made
+    s.handingOn = false;
+}
+
+// Adds bytes to the batch being gathered, handing on a full batch first.
+void Gather(CallerStream& s, std::string_view bytes) {
+    if (s.gathered.size() + bytes.size() > kBatchBytes) HandOnGathered(s, true);
+    TopUpPending(s);
+    s.gathered.append(bytes);
+}
+
+// True while bytes for the caller are gathered rather than queued.
+bool Gathering(const CallerStream& s) {
+    return s.gathering && !s.handingOn;
 }
 
 // True once the waits for room are used up: bytes that do not fit are dropped.
 bool LineGivenUp() {
-    return outputWaitLeft <= 0;
+    return stream.waitLeft <= 0;
 }
 
 // Milliseconds from now to the deadline (door clock), at least 1.
@@ -112,11 +128,11 @@ double TimeUpAt() {
 // arrives, or the deadline comes; the time slept counts against a limited wait.
 void WaitForRoom(double deadline) {
     const double start = ClockSecondsSinceStartDay();
-    if (std::isfinite(outputWaitLeft)) deadline = std::min(deadline, start + outputWaitLeft);
+    if (std::isfinite(stream.waitLeft)) deadline = std::min(deadline, start + stream.waitLeft);
     const int ms = MillisecondsUntil(deadline);
     if (!WaitForEventWhileStreaming(std::min(ms, kStreamPaceMs)) && ms > kStreamPaceMs)
         WaitForEvent(MillisecondsUntil(deadline));
-    if (std::isfinite(outputWaitLeft)) outputWaitLeft -= ClockSecondsSinceStartDay() - start;
+    if (std::isfinite(stream.waitLeft)) stream.waitLeft -= ClockSecondsSinceStartDay() - start;
 }
 
 // The caller's line has taken no byte for the keyboard time-out: the caller is taken to be
@@ -158,10 +174,8 @@ std::string ClockHoursMinutes() {
 
 void QueueForCaller(std::string_view bytes) {
     if (LocalMode() || bytes.empty()) return;
-    if (gathering && !queueingBatch) {
-        if (gathered.size() + bytes.size() > kBatchBytes) QueueGathered(true);
-        TopUpPending();
-        gathered.append(bytes);
+    if (Gathering(stream)) {
+        Gather(stream, bytes);
         return;
     }
     // A text longer than the whole queue goes in pieces that each fit.
@@ -169,17 +183,14 @@ void QueueForCaller(std::string_view bytes) {
         QueueForCaller(bytes.substr(0, kComQueueSize));
         bytes.remove_prefix(kComQueueSize);
     }
-    const int length = static_cast<int>(bytes.size());
     int lastWaiting = -1;
     double stillSince = -1;  // when the line last took a byte; read once the text has to wait
     for (;;) {
-        int sent = 0, waiting = 0, error = 0;
+        int error = 0;
+        ComWrite(CallerPort(), bytes, error);
+        if (error != kComQueueFull) return;
+        int sent = 0, waiting = 0;
         ComOutputStatus(CallerPort(), sent, waiting, error);
-        if (error != 0 || length + waiting <= kComQueueSize) {
-            ComWrite(CallerPort(), bytes, error);
-            if (error != kComQueueFull) return;
-            waiting = kComQueueSize;
-        }
         if (!CarrierPresent()) HandleCarrierLoss();
         if (LineGivenUp()) return;
         const double now = ClockSecondsSinceStartDay();
@@ -188,7 +199,7 @@ void QueueForCaller(std::string_view bytes) {
         lastWaiting = waiting;
         const double stallEnd = stillSince + door.keyboardTimeout;
         if (now >= stallEnd) EndStalledVisit();
-        const bool closingDown = std::isfinite(outputWaitLeft);
+        const bool closingDown = std::isfinite(stream.waitLeft);
         if (!closingDown && MinutesLeft() <= 0) {
             EndTimeUpInOutput();
             return;
@@ -200,7 +211,7 @@ void QueueForCaller(std::string_view bytes) {
 }
 
 void LimitCallerOutputWait(double seconds) {
-    outputWaitLeft = std::min(outputWaitLeft, std::max(seconds, 0.0));
+    stream.waitLeft = std::min(stream.waitLeft, std::max(seconds, 0.0));
 }
 
 void StreamingText(bool on) {
@@ -208,25 +219,27 @@ void StreamingText(bool on) {
     StatusLineStreaming(on);
     PauseGathering();
     if (LocalMode()) return;
-    gathering = on;
+    stream.gathering = on;
     int error = 0;
     ComHoldOutput(CallerPort(), on, error);
 }
 
 bool PauseGathering() {
-    const bool was = gathering;
-    QueueGathered();
-    gathering = false;
+    const bool was = stream.gathering;
+    HandOnGathered(stream);
+    stream.gathering = false;
     return was;
 }
 
 void ResumeGathering(bool wasGathering) {
-    gathering = wasGathering && !LocalMode();
+    stream.gathering = wasGathering && !LocalMode();
 }
 
 void DrainCallerQueue() {
-    QueueGathered();
+    HandOnGathered(stream);
     if (LocalMode() || LineGivenUp()) return;
+    int error = 0;
+    ComPushOutput(CallerPort(), error);
     int lastWaiting = -1;
     auto since = std::chrono::steady_clock::now();
     for (;;) {

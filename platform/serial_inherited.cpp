@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -218,6 +220,20 @@ void InheritedLineRestoreFlags(const InheritedLine& line) {
     // The output first: when both are one file, the input's saved flags are the older ones.
     if (line.flags[1] >= 0 && line.out >= 0) fcntl(line.out, F_SETFL, line.flags[1]);
     if (line.flags[0] >= 0 && line.in >= 0) fcntl(line.in, F_SETFL, line.flags[0]);
+    if (line.noDelay >= 0 && line.out >= 0)
+        setsockopt(line.out, IPPROTO_TCP, TCP_NODELAY, &line.noDelay, sizeof line.noDelay);
+}
+
+bool InheritedLineSendAtOnce(InheritedLine& line) {
+    line.noDelay = -1;
+    if (!line.socket || line.out < 0) return false;
+    int was = 0;
+    socklen_t size = sizeof was;
+    if (getsockopt(line.out, IPPROTO_TCP, TCP_NODELAY, &was, &size) != 0) return false;
+    const int on = 1;
+    if (setsockopt(line.out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) return false;
+    line.noDelay = was;
+    return true;
 }
 
 void InheritedUseTelnet(bool on) {

@@ -14,6 +14,7 @@ struct InheritedLine {
     bool terminal = false;    // a terminal device (termios applies)
     bool socket = false;      // a socket (telnet applies unless turned off)
     int flags[2] = {-1, -1};  // file status flags of in and out before the driver's open
+    int noDelay = -1;         // TCP_NODELAY of a TCP socket before the driver's open
 };
 
 // True when path names an inherited line rather than a device.
@@ -28,9 +29,14 @@ void InheritedLineClose(InheritedLine& line);
 // True the first time it is asked about the file the line's descriptor refers to (a connection
 // is greeted once, however often the port is closed and opened again around child programs).
 bool InheritedLineFirstUse(const InheritedLine& line);
-// Makes both descriptors non-blocking, saving their flags first / puts the flags back.
+// Makes both descriptors non-blocking, saving their flags first / puts the flags back (and
+// TCP_NODELAY, where InheritedLineSendAtOnce set it).
 void InheritedLineSetNonBlocking(InheritedLine& line);
 void InheritedLineRestoreFlags(const InheritedLine& line);
+// On a TCP socket, sets TCP_NODELAY, saving what it was: what the door writes goes at once
+// instead of waiting for the peer's (delayed) acknowledgement of what went before it. False
+// when the line is no TCP socket.
+bool InheritedLineSendAtOnce(InheritedLine& line);
 // Telnet on inherited sockets: on unless the board does telnet itself.
 void InheritedUseTelnet(bool on);
 // True when the line speaks telnet (a socket, telnet on).

@@ -10,9 +10,17 @@
 // The caller's bytes are read by the kit's own thread once its first wait (platform/wait.h)
 // has watched the line: every wait watches it, and a look at the receive queue outside a wait
 // reads it too (at most once a clock tick while it finds nothing), so a key and its echo never
-// cross between the threads. The driver thread then leaves the input alone and watches the
-// line only for a hang-up; until then, and on telnet lines, whose decoder it owns, it reads
-// the input itself. Bytes the kit has no room for wait in the kernel.
+// cross between the threads; on a telnet line the kit's thread decodes them, under the lock
+// that keeps the telnet layer to one thread at a time. The driver thread then leaves the input
+// alone and watches the line only for a hang-up; until then it reads the input itself. Either
+// reads what the line has and keeps what fits in the receive ring: the rest is lost, as on a
+// UART whose buffer is full, so a flood costs what reading it costs.
+//
+// Output the kit writes while the transmit ring is empty is gathered on the kit's side (at
+// most the ring's size, counted as queued) and goes to the line in one write from the kit's
+// thread at its next wait, when it no longer fits, when the line is drained, held, written
+// around or closed, and at a write or a look at the input made a while after it began: what
+// the door produces for one key leaves together, and nothing of it waits for a timer.
 #include "platform/serial_line.h"
 
 #include <poll.h>
@@ -26,6 +34,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +53,12 @@ constexpr std::size_t kChunkWithLines = 256;  // keeps little output inside the 
 // Held output (a display file streaming) is handed to the thread in runs of this many bytes
 // rather than piece by piece.
 constexpr std::size_t kHoldBytes = 4096;
+// Gathered output older than this (coarse clock) goes out at the kit's next write or look at
+// the input, for a kit that computes long between writes without waiting.
+constexpr int64_t kGatherNs = 20 * 1000000;
+// Reads of 16 KB at most per look at the line (16 MB): a flood that outruns them is read on at
+// the next look.
+constexpr int kReadPasses = 1024;
 
 struct Line {
     std::atomic<int> fd{-1};  // input, and output too unless outFd differs
@@ -76,6 +91,11 @@ struct Line {
     int64_t lastLookTick = 0;  // the clock tick of the kit's last read outside a wait (its side)
     bool held = false;         // output gathers in the ring (the kit's side only)
     bool unkicked = false;     // held bytes the thread has not been told of (the kit's side only)
+    // Output gathered for one write while the transmit ring is empty (the kit's side only; the
+    // ring stays empty while it holds anything).
+    uint8_t gathered[kSerialRingSize];
+    std::size_t gatheredBytes = 0;
+    int64_t gatheredSince = 0;  // coarse clock of its first byte
 };
 
 Line lines[kSerialLines];
@@ -140,21 +160,18 @@ void Store(Line& l, const uint8_t* bytes, std::size_t n) {
 
 enum class Received { kNothing, kBytes, kEnded };
 
-// Reads what the device has into the receive ring, under the line's receive lock. The thread
-// reads whatever the device has, and bytes beyond the ring's room are lost, as on a UART; the
-// kit's thread reads no more than there is room for.
-Received ReadInput(Line& l, bool withinRoom) {
-    uint8_t buffer[4096];
+// Reads what the device has into the receive ring, under the line's receive lock, until it has
+// nothing more (or kReadPasses reads): bytes beyond the ring's room are read and lost, as on a
+// UART whose buffer is full, so that what waits in the kernel never outgrows the ring.
+Received ReadInput(Line& l) {
+    uint8_t buffer[16384];
     Received result = Received::kNothing;
-    for (int pass = 0; pass < 4; ++pass) {
-        std::size_t want = sizeof buffer;
-        if (withinRoom && l.rx.Room() < want) want = l.rx.Room();
-        if (want == 0) break;
-        ssize_t n = read(l.fd.load(), buffer, want);
+    for (int pass = 0; pass < kReadPasses; ++pass) {
+        ssize_t n = read(l.fd.load(), buffer, sizeof buffer);
         if (n > 0) {
             Store(l, buffer, static_cast<std::size_t>(n));
             result = Received::kBytes;
-            if (static_cast<std::size_t>(n) < want) break;
+            if (static_cast<std::size_t>(n) < sizeof buffer) break;
             continue;
         }
         if (n == 0 || PeerGone(errno)) return Received::kEnded;
@@ -170,7 +187,7 @@ bool Receive(Line& l, bool evenIfKitReads = false) {
     {
         std::lock_guard<std::mutex> guard(l.receiveLock);
         if (l.kitReads.load() && !evenIfKitReads) return false;
-        got = ReadInput(l, false);
+        got = ReadInput(l);
     }
     if (got == Received::kEnded) HangUp(l);
     return got != Received::kNothing;
@@ -354,9 +371,9 @@ void Kick(Line& l) {
     Signal(controlFd);
 }
 
-// True when the kit's thread may read the line itself: served, no telnet, room to take bytes.
+// True when the kit's thread may read the line itself: served and not found gone.
 bool KitMayRead(const Line& l) {
-    return Served(l) && !l.telnet && !l.kitSawEnd.load() && l.rx.Room() > 0 && l.fd.load() >= 0;
+    return Served(l) && !l.kitSawEnd.load() && l.fd.load() >= 0;
 }
 
 // Stops the kit's wait watching the line.
@@ -366,13 +383,35 @@ void StopWatching(Line& l) {
     l.kitWatched = -1;
 }
 
-// The kit's thread reads what the line has; a line found gone is left to the thread to hang
-// up, and no wait watches it any more.
+// Telnet, under the service lock: sends what decoding left in the wire buffer (answers to the
+// peer's negotiations) while the peer takes it; the thread sends the rest.
+void SendWire(Line& l) {
+    if (l.wireSent < l.wire.size()) {
+        ssize_t written =
+            write(l.outFd.load(), l.wire.data() + l.wireSent, l.wire.size() - l.wireSent);
+        if (written > 0) l.wireSent += static_cast<std::size_t>(written);
+    }
+    const int waiting = static_cast<int>(l.wire.size() - l.wireSent);
+    l.wireWaiting.store(waiting);
+    if (waiting > 0) Signal(controlFd);  // the thread sends the rest (or finds the error)
+}
+
+// The kit's thread reads what the line has (a telnet line's decoder is the thread's too, so
+// it decodes under the service lock); a line found gone is left to the thread to hang up, and
+// no wait watches it any more.
 void KitRead(Line& l) {
     Received got;
-    {
+    if (l.telnet) {
+        std::lock_guard<std::mutex> service(serviceLock);
+        if (!Served(l) || !l.telnet) return;
+        {
+            std::lock_guard<std::mutex> guard(l.receiveLock);
+            got = ReadInput(l);
+        }
+        SendWire(l);
+    } else {
         std::lock_guard<std::mutex> guard(l.receiveLock);
-        got = ReadInput(l, true);
+        got = ReadInput(l);
     }
     if (got != Received::kEnded) return;
     l.kitSawEnd.store(true);
@@ -385,34 +424,6 @@ void KitRead(Line& l) {
 void KitReceive(int fd) {
     for (Line& l : lines)
         if (l.kitWatched == fd) KitRead(l);
-}
-
-// Outside a wait, the kit's look at an empty receive queue reads the line, so that a key
-// typed meanwhile is seen; at most once a clock tick, so that a display file streaming past
-// does not pay a system call a line.
-void CatchUpInput(Line& l) {
-    if (!l.kitReads.load() || l.kitWatched >= 0 || l.rx.Used() != 0 || !KitMayRead(l)) return;
-    int64_t tick = ClockCoarseTick();
-    if (tick == l.lastLookTick) return;
-    l.lastLookTick = tick;
-    KitRead(l);
-}
-
-// Before every wait of the kit's, held output goes out and the wait takes the lines' input.
-void BeforeWait() {
-    for (Line& l : lines) {
-        if (l.unkicked) Kick(l);
-        if (l.kitWatched >= 0 || !KitMayRead(l)) continue;
-        l.kitWatched = l.fd.load();
-        if (!l.kitReads.exchange(true)) Signal(controlFd);  // the thread leaves the input now
-        WaitAddSource(l.kitWatched);
-        WaitSetDrain(l.kitWatched, KitReceive);
-    }
-}
-
-// After every wait, the lines' input is read by the kit's looks at the receive queue.
-void AfterWait() {
-    for (Line& l : lines) StopWatching(l);
 }
 
 // Telnet: encodes all of text from the kit's thread and sends what the peer takes, while
@@ -448,6 +459,54 @@ void WriteDirect(Line& l, std::string_view& text) {
     if (written <= 0) return;  // full, or an error the thread will find: the ring takes it
     l.sent.fetch_add(static_cast<int>(written));
     text.remove_prefix(static_cast<std::size_t>(written));
+}
+
+// Sends what the kit gathered: in one write as far as the line takes it, the rest into the
+// transmit ring for the thread.
+void SendGathered(Line& l) {
+    if (l.gatheredBytes == 0) return;
+    std::string_view text(reinterpret_cast<const char*>(l.gathered), l.gatheredBytes);
+    l.gatheredBytes = 0;
+    WriteDirect(l, text);
+    if (text.empty()) return;
+    l.tx.Put(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    Kick(l);
+}
+
+// Sends what was gathered once it has waited a while (a kit busy between its writes).
+void SendGatheredIfOld(Line& l) {
+    if (l.gatheredBytes != 0 && ClockCoarseTick() - l.gatheredSince >= kGatherNs) SendGathered(l);
+}
+
+// Outside a wait, the kit's look at an empty receive queue reads the line, so that a key
+// typed meanwhile is seen; at most once a clock tick, so that a display file streaming past
+// does not pay a system call a line.
+void CatchUpInput(Line& l) {
+    SendGatheredIfOld(l);
+    if (!l.kitReads.load() || l.kitWatched >= 0 || l.rx.Used() != 0 || !KitMayRead(l)) return;
+    int64_t tick = ClockCoarseTick();
+    if (tick == l.lastLookTick) return;
+    l.lastLookTick = tick;
+    KitRead(l);
+}
+
+// Before every wait of the kit's, gathered and held output goes out and the wait takes the
+// lines' input.
+void BeforeWait() {
+    for (Line& l : lines) {
+        SendGathered(l);
+        if (l.unkicked) Kick(l);
+        if (l.kitWatched >= 0 || !KitMayRead(l)) continue;
+        l.kitWatched = l.fd.load();
+        if (!l.kitReads.exchange(true)) Signal(controlFd);  // the thread leaves the input now
+        WaitAddSource(l.kitWatched);
+        WaitSetDrain(l.kitWatched, KitReceive);
+    }
+}
+
+// After every wait, the lines' input is read by the kit's looks at the receive queue.
+void AfterWait() {
+    for (Line& l : lines) StopWatching(l);
 }
 
 // Creates the descriptors, registers the kit's wake-up source and starts the thread with every
@@ -545,6 +604,7 @@ bool SerialLineOpen(int line, const SerialLineSettings& settings) {
     l.wireSent = 0;
     if (l.inherited) {
         InheritedLineSetNonBlocking(l.given);
+        InheritedLineSendAtOnce(l.given);
         if (InheritedTelnet(l.given)) {
             l.telnet = TelnetStart(InheritedLineFirstUse(l.given), l.wire);
         }
@@ -552,6 +612,7 @@ bool SerialLineOpen(int line, const SerialLineSettings& settings) {
     l.wireWaiting.store(static_cast<int>(l.wire.size()));
     l.rx.Clear();
     l.tx.Clear();
+    l.gatheredBytes = 0;
     l.held = false;
     l.unkicked = false;
     l.kitSawEnd.store(false);
@@ -577,6 +638,7 @@ bool SerialLineOpen(int line, const SerialLineSettings& settings) {
 
 void SerialLineClose(int line) {
     if (!Valid(line)) return;
+    SendGathered(lines[line]);  // as far as the line takes it now; the rings are discarded
     std::lock_guard<std::mutex> guard(serviceLock);
     Line& l = lines[line];
     if (!l.open.load()) return;
@@ -598,15 +660,29 @@ void SerialLineClose(int line) {
 bool SerialLineWrite(int line, std::string_view text) {
     if (!Valid(line)) return false;
     Line& l = lines[line];
-    if (text.size() > l.tx.Room()) {
-        if (l.unkicked) Kick(l);  // the writer waits for room: held bytes must drain
-        return false;
+    if (text.size() > l.tx.Room() - l.gatheredBytes) {
+        SendGathered(l);  // the writer waits for room: what was gathered goes first
+        if (text.size() > l.tx.Room()) {
+            if (l.unkicked) Kick(l);  // held bytes must drain
+            return false;
+        }
     }
     if (text.empty()) return true;
-    // Held output comes in runs of kHoldBytes or more: each goes out from here as well while
-    // the line keeps up, without waking the thread.
-    if (!l.held || text.size() >= kHoldBytes) WriteDirect(l, text);
-    if (text.empty()) return true;
+    if (!l.held) {
+        SendGatheredIfOld(l);
+        if (l.tx.Used() == 0 && Served(l)) {
+            // Gathered until the kit waits, so that it leaves in one write.
+            if (l.gatheredBytes == 0) l.gatheredSince = ClockCoarseTick();
+            std::memcpy(l.gathered + l.gatheredBytes, text.data(), text.size());
+            l.gatheredBytes += text.size();
+            return true;
+        }
+    } else if (text.size() >= kHoldBytes) {
+        // Held output comes in runs of kHoldBytes or more: each goes out from here as well
+        // while the line keeps up, without waking the thread.
+        WriteDirect(l, text);
+        if (text.empty()) return true;
+    }
     std::size_t before = 0;
     l.tx.Put(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &before);
     if (!l.held) {
@@ -621,14 +697,21 @@ bool SerialLineWrite(int line, std::string_view text) {
 
 std::size_t SerialLineWriteNow(int line, std::string_view text) {
     if (!Valid(line)) return 0;
+    Line& l = lines[line];
+    SendGathered(l);
     std::string_view rest = text;
-    WriteDirect(lines[line], rest);
+    WriteDirect(l, rest);
     return text.size() - rest.size();
+}
+
+void SerialLinePush(int line) {
+    if (Valid(line)) SendGathered(lines[line]);
 }
 
 void SerialLineHold(int line, bool on) {
     if (!Valid(line)) return;
     Line& l = lines[line];
+    SendGathered(l);
     l.held = on;
     if (!on && l.unkicked) Kick(l);
 }
@@ -652,8 +735,9 @@ int SerialLineInputCount(int line) {
 void SerialLineOutputStatus(int line, int& sent, int& waiting) {
     sent = waiting = 0;
     if (!Valid(line)) return;
-    sent = lines[line].sent.exchange(0);
-    waiting = static_cast<int>(lines[line].tx.Used()) + lines[line].wireWaiting.load();
+    Line& l = lines[line];
+    sent = l.sent.exchange(0);
+    waiting = static_cast<int>(l.tx.Used() + l.gatheredBytes) + l.wireWaiting.load();
 }
 
 uint8_t SerialLineModemStatus(int line) {
@@ -668,6 +752,7 @@ void SerialLineSetCtsFlow(int line, bool on) {
 
 void SerialLineSetOutput(int line, int which, bool on) {
     if (!Valid(line)) return;
+    SendGathered(lines[line]);  // what went before a line change goes before it
     std::lock_guard<std::mutex> guard(serviceLock);
     int fd = lines[line].fd.load();
     if (fd >= 0) SerialDeviceSetLines(fd, which, on);
@@ -675,6 +760,7 @@ void SerialLineSetOutput(int line, int which, bool on) {
 
 void SerialLineSuspend(int line, bool suspended) {
     if (!Valid(line)) return;
+    SendGathered(lines[line]);
     std::lock_guard<std::mutex> guard(serviceLock);
     Line& l = lines[line];
     l.suspended.store(suspended);
@@ -695,6 +781,10 @@ void SerialLinesShutdown() {
         int fd = l.fd.exchange(-1);
         if (fd < 0) continue;
         bool wasOpen = l.open.exchange(false);
+        // What was gathered goes out as a direct write would have sent it (not encoded for
+        // telnet here: that allocates).
+        if (wasOpen && !l.telnet && l.gatheredBytes > 0 && !l.hungUp.load())
+            (void)!write(l.outFd.load(), l.gathered, l.gatheredBytes);
         if (wasOpen) SerialDeviceRestore(fd, l.saved);
         if (l.inherited) {
             if (wasOpen) InheritedLineRestoreFlags(l.given);

@@ -72,13 +72,13 @@ void WaitSetBeforeBlock(void (*hook)()) {
     beforeBlock = hook;
 }
 
-bool WaitForEvent(int timeoutMs) {
-    if (beforeBlock) beforeBlock();
-    return WaitForEventWhileStreaming(timeoutMs);
-}
+namespace {
 
-bool WaitForEventWhileStreaming(int timeoutMs) {
+// A wait: the serial driver's hook first, so that what the door gathered for the caller
+// leaves before the local view draws.
+bool Wait(int timeoutMs, bool draw) {
     if (beforeEvery) beforeEvery();
+    if (draw && beforeBlock) beforeBlock();
     bool test = ClockIsTest();
     bool ready = PollSources(test ? 0 : timeoutMs);
     if (afterEvery) afterEvery();
@@ -86,4 +86,14 @@ bool WaitForEventWhileStreaming(int timeoutMs) {
     // A termination signal asked for an orderly end: it runs here, on the main thread.
     ProgramEndServeRequest();
     return ready;
+}
+
+}  // namespace
+
+bool WaitForEvent(int timeoutMs) {
+    return Wait(timeoutMs, true);
+}
+
+bool WaitForEventWhileStreaming(int timeoutMs) {
+    return Wait(timeoutMs, false);
 }

@@ -35,8 +35,11 @@ struct SocketLine {
         if (peer >= 0) close(peer);
         if (given >= 0) close(given);
     }
-    // What the peer receives until `count` bytes came or nothing more for quietMs.
+    // What the peer receives until `count` bytes came or nothing more for quietMs, after the
+    // port's gathered output went out (as at the door's next wait).
     std::string Read(std::size_t count, int quietMs = 2000) const {
+        int error = 0;
+        ComPushOutput(kPort, error);
         std::string got;
         char buffer[4096];
         while (got.size() < count) {
@@ -193,6 +196,7 @@ TEST(InheritedTerminal, ClosePutsTheTerminalBackAndLeavesItOpen) {
     tcgetattr(slave, &during);
     EXPECT_EQ(during.c_lflag & ICANON, 0u);
     ComWrite(3, "hi\n", error);
+    ComPushOutput(3, error);
     char buffer[8] = {};
     pollfd p = {master, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 2000), 1);

@@ -1,9 +1,11 @@
-// The caller's bytes read by the kit's own thread once a wait has watched the line: nothing is
-// lost or reordered when the kit reads slowly, a key typed outside a wait is still seen, and a
-// caller who hangs up is found by the kit's read, with what came before the hang-up kept.
+// The caller's bytes read by the kit's own thread once a wait has watched the line: a flood
+// beyond the receive queue is read and what does not fit lost, a key typed outside a wait is
+// still seen, and a caller who hangs up is found by the kit's read, with what came before the
+// hang-up kept.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -36,22 +38,35 @@ protected:
     }
 };
 
-TEST_F(KitReadOnPty, SlowReaderGetsEveryByteInOrderFarBeyondTheQueue) {
-    // Eight queues' worth, typed as fast as the line takes it while the kit reads a little at
-    // a time, now in a wait and now by a look: what does not fit waits on the line.
+TEST_F(KitReadOnPty, FloodBeyondTheQueueIsReadAndDroppedAndTheNextKeyIsSeen) {
+    // Eight queues' worth typed while the kit takes nothing: the caller is never held up (the
+    // line is read), the queue keeps the first 8,192 bytes in order and the rest is lost, as on
+    // a UART whose buffer is full. Once the kit has taken them, a key typed after is there.
     const std::string text = Pattern(8 * kComQueueSize);
-    std::thread caller([&] { EXPECT_TRUE(pty.WriteMaster(text)); });
-    std::string got;
-    for (int round = 0; got.size() < text.size() && round < 20000; ++round) {
-        if (round % 3 == 0) WaitForEvent(2);
-        int error = 0;
-        got += ComRead(kPort, 700, error);
-        ASSERT_EQ(error, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    std::atomic<bool> typed{false};
+    std::thread caller([&] {
+        EXPECT_TRUE(pty.WriteMaster(text));
+        typed = true;
+    });
+    for (int round = 0; !typed && round < 5000; ++round) WaitForEvent(2);
     caller.join();
-    ASSERT_EQ(got.size(), text.size());
-    EXPECT_TRUE(got == text);
+    ASSERT_TRUE(typed) << "the caller's bytes were left waiting on the line";
+    while (WaitForEvent(20)) {
+    }
+    EXPECT_EQ(InputCount(), kComQueueSize);
+    std::string got;
+    int error = 0;
+    while (got.size() < static_cast<std::size_t>(kComQueueSize) && InputCount() > 0)
+        got += ComRead(kPort, kComReadMax, error);
+    EXPECT_TRUE(got == text.substr(0, kComQueueSize));
+    EXPECT_EQ(InputCount(), 0);
+
+    ASSERT_TRUE(pty.WriteMaster("Q"));
+    ASSERT_TRUE(Eventually([] {
+        WaitForEvent(10);
+        return InputCount() == 1;
+    }));
+    EXPECT_EQ(ComRead(kPort, 10, error), "Q");
 }
 
 TEST_F(KitReadOnPty, KeyTypedOutsideAWaitIsSeenByALook) {

@@ -21,9 +21,10 @@ struct PtyPair {
     int master = -1;
     int slave = -1;
     std::string path;
+    int port = 0;
 
     // Opens a pair and names its slave as the device of `port`.
-    explicit PtyPair(int port) {
+    explicit PtyPair(int port) : port(port) {
         char name[128];
         if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
         path = name;
@@ -39,8 +40,11 @@ struct PtyPair {
         master = -1;
     }
 
-    // Reads from the master until `count` bytes came or nothing more arrives for `quietMs`.
+    // Reads from the master until `count` bytes came or nothing more arrives for `quietMs`,
+    // after the port's gathered output went out (as at the door's next wait).
     std::string ReadMaster(std::size_t count, int quietMs = 3000) const {
+        int error = 0;
+        ComPushOutput(port, error);
         std::string got;
         char buffer[4096];
         while (got.size() < count) {

@@ -151,8 +151,10 @@ protected:
     // Everything the caller has received since the last call.
     std::string CallerReceives() {
         std::string bytes;
+        int error = 0;
+        ComPushOutput(1, error);  // what the door's next wait would send
         for (int quiet = 0; quiet < 3;) {
-            int sent = 0, waiting = 0, error = 0;
+            int sent = 0, waiting = 0;
             ComOutputStatus(1, sent, waiting, error);
             pollfd p{master_, POLLIN, 0};
             if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
@@ -173,6 +175,8 @@ protected:
     // the transmit queue.
     std::string CallerReceivesBytes(size_t count) {
         std::string bytes;
+        int error = 0;
+        ComPushOutput(1, error);  // what the door's next wait would send
         for (int idle = 0; bytes.size() < count && idle < 500;) {
             pollfd p{master_, POLLIN, 0};
             char buffer[4096];
@@ -240,8 +244,11 @@ public:
     }
     ~ScriptedCaller() { Stop(); }
 
-    // Waits until the line has been quiet a moment, then gives everything received.
+    // Waits until the line has been quiet a moment, then gives everything received (what the
+    // door gathered after its last wait sent first, as its next wait would).
     std::string Finish() {
+        int error = 0;
+        ComPushOutput(1, error);
         for (;;) {
             size_t before = Received().size();
             usleep(150000);

@@ -112,10 +112,11 @@ protected:
 
     // Everything the caller has received since the last call.
     std::string Received() {
+        int error = 0;
+        ComPushOutput(1, error);  // what the door's next wait would send
         for (int k = 0; k < 400; ++k) {
             int sent = 0;
             int waiting = 0;
-            int error = 0;
             ComOutputStatus(1, sent, waiting, error);
             if (waiting == 0) break;
             usleep(5000);
