@@ -190,7 +190,10 @@ class StdioLine(CallerLine):
 
 class SocketLine(CallerLine):
     """A loopback TCP connection: the caller holds one end, the door inherits the other as
-    its descriptor (TOLVANES_COM1=fd:N); raw adds RAWSOCKET, else the door speaks telnet."""
+    its descriptor (TOLVANES_COM1=fd:N); raw adds RAWSOCKET, else TELNET (the door speaks
+    telnet on a socket by default today; the item keeps it so if that default changes). No
+    socket option is set on either end, as a board's own connection has none: what the door
+    sets on its end is its own doing."""
 
     def __init__(self, raw=True):
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -199,8 +202,6 @@ class SocketLine(CallerLine):
         self.client = socket.create_connection(listener.getsockname())
         self.accepted, _ = listener.accept()
         listener.close()
-        for s in (self.client, self.accepted):
-            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.master = self.client.fileno()
         self.slave = self.accepted.fileno()
         self.device = "fd:%d" % self.slave
@@ -246,8 +247,7 @@ class HeadlessDoor:
             stdin = stdout = line.slave
         elif isinstance(line, SocketLine):
             env["TOLVANES_COM1"] = line.device
-            if line.raw:
-                args += " RAWSOCKET"
+            args += " RAWSOCKET" if line.raw else " TELNET"
             pass_fds = (line.slave,)
         elif line is not None:
             env["TOLVANES_COM1"] = line.device
@@ -348,6 +348,18 @@ def time_keys(fd, keys, gap_us, door_echo):
     if proc.returncode != 0:
         raise RuntimeError("line_tools keys failed: %s" % proc.stderr[-300:])
     return [int(x) / 1e6 for x in proc.stderr.split()]
+
+
+def ask(line, key, marker=None, count=None):
+    """line_tools typing key on the caller's end and reading until marker (or count bytes):
+    (bytes read, milliseconds from the key to the last of them)."""
+    what = ["-c", str(count)] if count is not None else [marker.decode("latin-1")]
+    proc = subprocess.run([line_tools(), "ask", key.decode("latin-1")] + what,
+                          stdin=line.master, stdout=subprocess.PIPE, timeout=60)
+    if proc.returncode != 0:
+        raise RuntimeError("line_tools ask failed")
+    total, ns = (int(x) for x in proc.stdout.split())
+    return total, ns / 1e6
 
 
 def load_average():

@@ -4,11 +4,13 @@ the floor: one thread (bench/line_tools.c echo) echoing the same keys over the s
 The caller (DOOR.SYS, ANSI) opens the ad editor and types into the first ad line, a letter
 then a back-space, over and over (the door echoes the back-space as back-space, space,
 back-space). bench/line_tools.c types and times each key until its whole echo has arrived,
-with a short pause between keys as a typist leaves. Three lines: a pseudo-terminal the door
+with a short pause between keys as a typist leaves. Four lines: a pseudo-terminal the door
 opens (TOLVANES_COM1=/dev/pts/N), a pseudo-terminal as the door's standard input and output
-(TOLVANES_COM1=stdio) and a loopback TCP socket the door inherits (RAWSOCKET); the door runs
-headless on each, and attended in tmux on the first. The floor and the door take turns in
-rounds, so that both see the same machine; the ratios are of the medians and of the p99s.
+(TOLVANES_COM1=stdio) and a loopback TCP socket the door inherits, raw (RAWSOCKET) and speaking
+telnet (TELNET; the floor echoes plain bytes on the same kind of socket); no socket option is
+set on the caller's or the floor's end. The door runs headless on each, and attended in tmux
+on the first. The floor and the door take turns in rounds, so that both see the same machine;
+the ratios are of the medians and of the p99s.
 
     /usr/bin/python3 bench/echo_latency.py [--keys 1000] [--rounds 5] [--only socket]
 """
@@ -49,7 +51,8 @@ def main():
     benchlib.check_binary()
     per_round = max(2, args.keys // args.rounds // 2 * 2)
     subjects = [("device pty", "headless"), ("stdio pty", "headless"),
-                ("socket, raw", "headless"), ("device pty", "attended in tmux")]
+                ("socket, raw", "headless"), ("socket, telnet", "headless"),
+                ("device pty", "attended in tmux")]
     subjects = [s for s in subjects if args.only in "%s, %s" % s]
     rows = []
     load = [benchlib.load_average()]

@@ -8,9 +8,15 @@
  *                                 types N keys, a letter and a back-space in turn, each timed
  *                                 until its whole echo is back (a door echoes a back-space as
  *                                 back-space, space, back-space; plain echoes it as it is)
+ *   line_tools reply N            the floor of a screen: answers every byte read with N bytes
+ *                                 in one write
+ *   line_tools ask KEY -c N | ask KEY MARKER
+ *                                 types KEY and reads until N bytes or MARKER have arrived
+ *                                 (the line is standard input alone)
  *
  * drain prints "BYTES FIRST_NS LAST_NS" (CLOCK_MONOTONIC of the first byte and of the end);
- * keys prints one latency a line, in nanoseconds.
+ * keys prints one latency a line, in nanoseconds; ask prints "BYTES NS", the bytes read and the
+ * time from the key to the last of them.
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -40,6 +46,28 @@ static int echo(void) {
         }
     }
 }
+
+static int reply(int argc, char** argv) {
+    if (argc < 1) return 2;
+    long n = atol(argv[0]);
+    char* screen = malloc((size_t)n);
+    for (long i = 0; i < n; ++i) screen[i] = i % 80 == 79 ? '\n' : 'x';
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(0, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return 0;
+        for (ssize_t k = 0; k < got; ++k)
+            for (long done = 0; done < n;) {
+                ssize_t w = write(1, screen + done, (size_t)(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return 1;
+                done += w;
+            }
+    }
+}
+
+static long long drain_start = 0;
 
 static int drain(int argc, char** argv) {
     static char buffer[1 << 20];
@@ -89,8 +117,20 @@ static int drain(int argc, char** argv) {
             }
         }
     }
-    printf("%lld %lld %lld\n", total, first, now_ns());
+    if (drain_start != 0)
+        printf("%lld %lld\n", total, now_ns() - drain_start);
+    else
+        printf("%lld %lld %lld\n", total, first, now_ns());
     return 0;
+}
+
+static int ask(int argc, char** argv) {
+    if (argc < 2) return 2;
+    size_t length = strlen(argv[0]);
+    drain_start = now_ns();
+    /* The line is standard input, read and written; standard output takes the figures. */
+    if (write(0, argv[0], length) != (ssize_t)length) return 1;
+    return drain(argc - 1, argv + 1);
 }
 
 static int read_exactly(const char* expected, size_t length) {
@@ -134,7 +174,10 @@ int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "echo") == 0) return echo();
     if (argc >= 2 && strcmp(argv[1], "drain") == 0) return drain(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "keys") == 0) return keys(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "reply") == 0) return reply(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "ask") == 0) return ask(argc - 2, argv + 2);
     fprintf(stderr,
-            "usage: line_tools echo | drain -c N | drain MARKER | keys N GAP_US door|plain\n");
+            "usage: line_tools echo | drain -c N | drain MARKER | keys N GAP_US door|plain | "
+            "reply N | ask KEY -c N | ask KEY MARKER\n");
     return 2;
 }

@@ -23,6 +23,8 @@ echo "door: $TOLVANES_BIN"
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $(uname -r)"
 $PY bench/startup.py
 $PY bench/echo_latency.py
+$PY bench/screen_latency.py
+$PY bench/flood.py
 $PY bench/throughput.py
 $PY bench/memory.py --attended
 $PY bench/idle.py

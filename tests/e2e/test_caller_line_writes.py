@@ -94,16 +94,17 @@ def test_what_the_door_sends_for_one_key_leaves_in_one_write(items):
 
 
 def test_a_flood_of_enter_costs_no_more_menus_than_the_receive_queue_holds():
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
-    caller = socket.create_connection(listener.getsockname())
-    given, _ = listener.accept()
-    listener.close()
+    # A local stream socket whose buffers take the whole flood at once, so that the door finds
+    # all of it on the line at its first look.
+    caller, given = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+    caller.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1 << 20)
+    flood_size = min(16 * QUEUE, caller.getsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF) // 2)
+    assert flood_size > 4 * QUEUE
     door = SocketDoor(given, "RAWSOCKET")
     prompt = MENU_PROMPT.encode()
-    # What two queues' worth of Enter can make: the queue full when the flood ends, and as much
-    # again drawn while it was arriving. Without the bound every Enter sent is a menu.
+    # What two queues' worth of Enter can make: the queue's worth the door keeps, and as much
+    # again for whatever it drew while the flood was arriving. Without the bound every Enter
+    # sent is a menu.
     most = 2 * QUEUE
     counted = {"menus": 0, "ended": False}
 
@@ -132,8 +133,7 @@ def test_a_flood_of_enter_costs_no_more_menus_than_the_receive_queue_holds():
         caller.settimeout(None)
         reader = threading.Thread(target=read_all, daemon=True)
         reader.start()
-        flood = threading.Thread(target=caller.sendall, args=(b"\r" * (32 * QUEUE),),
-                                 daemon=True)
+        flood = threading.Thread(target=caller.sendall, args=(b"\r" * flood_size,), daemon=True)
         flood.start()
         deadline = time.monotonic() + 240
         while flood.is_alive() and counted["menus"] <= most:
@@ -151,7 +151,7 @@ def test_a_flood_of_enter_costs_no_more_menus_than_the_receive_queue_holds():
         assert counted["menus"] <= most, "%d menus for the flood" % counted["menus"]
         assert door.proc.wait(timeout=30) == 0
         reader.join(10)
-        print("%d menus for %d Enters" % (counted["menus"], 32 * QUEUE))
+        print("%d menus for %d Enters" % (counted["menus"], flood_size))
     finally:
         caller.close()
         door.close()
