@@ -781,9 +781,12 @@ void SerialLinesShutdown() {
         int fd = l.fd.exchange(-1);
         if (fd < 0) continue;
         bool wasOpen = l.open.exchange(false);
-        // What was gathered goes out as a direct write would have sent it (not encoded for
-        // telnet here: that allocates).
-        if (wasOpen && !l.telnet && l.gatheredBytes > 0 && !l.hungUp.load())
+        // What was gathered goes out as a direct write would have sent it. Telnet is not
+        // encoded here (that allocates): such text goes only when it needs no escaping and
+        // nothing encoded waits before it.
+        bool plain = !l.telnet || (l.wireSent == l.wire.size() &&
+                                   !std::memchr(l.gathered, 0xFF, l.gatheredBytes));
+        if (wasOpen && plain && l.gatheredBytes > 0 && !l.hungUp.load())
             (void)!write(l.outFd.load(), l.gathered, l.gatheredBytes);
         if (wasOpen) SerialDeviceRestore(fd, l.saved);
         if (l.inherited) {
