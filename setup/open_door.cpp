@@ -131,14 +131,18 @@ void TakeConfigOptions() {
     if (options.sysopGiven) SplitSysopName(options.sysop, door.sysopFirstName, door.sysopLastName);
 }
 
-// The node number of -N, in place of the drop file's (or the local log-in's).
-void TakeNodeOption() {
+// Stops the start-up over a node number of -N that is no number, before anything is opened.
+void CheckNodeOption() {
     if (!options.nodeGiven) return;
     const std::string& node = options.node;
     if (node.empty() || node.size() > 5 || node.find_first_not_of("0123456789") != node.npos)
         StartupFailure(
             {{"Node number ( " + node + " ) is not a number from 0 to 99999!", kLightRed}});
-    door.nodeNumber = static_cast<Number>(LeadingNumber(node));
+}
+
+// The node number of -N, in place of the drop file's (or the local log-in's).
+void TakeNodeOption() {
+    if (options.nodeGiven) door.nodeNumber = static_cast<Number>(LeadingNumber(options.node));
 }
 
 }  // namespace
@@ -255,6 +259,7 @@ void OpenDoor() {
     TakeLogItem(door.commandLine, typedItems);
     if (!options.missing.empty())
         StartupFailure({{"Option ( " + options.missing + " ) needs a value!", kLightRed}});
+    CheckNodeOption();
 
     // 5-7. No name, LOCAL in its place, or no such file; with -D no name is needed.
     if (configName.empty() && !options.dropFileGiven) {

@@ -456,3 +456,48 @@ def test_synchronets_stdio_door32_without_the_line_named_says_how_to_name_it():
                 "A handle of -1 is the door's standard input and output: set TOLVANES_COM1=stdio!"]
     finally:
         subprocess.run(["rm", "-rf", work])
+
+
+def test_without_a_configuration_file_the_defaults_stand_in():
+    work = tempfile.mkdtemp(prefix="tv_noconfig_")
+    caller = Caller()
+    try:
+        drop = os.path.join(work, "DOOR.SYS")
+        with open(drop, "wb") as f:
+            f.write(fixture("boards/synchronet/DOOR.SYS"))
+        write_lines(os.path.join(work, "WELCOME"), ["Welcome, @USER@, to @BOARDNAME@!"])
+        env = dict(os.environ, TOLVANES_COM1="stdio", **sanitizer_env(10))
+        proc = subprocess.Popen([os.path.abspath(BIN), "-D", drop], cwd=work, env=env,
+                                stdin=caller.slave, stdout=caller.slave,
+                                stderr=subprocess.DEVNULL)
+        caller.wait_for("Welcome, Mary Jones, to the BBS!")
+        caller.send(" ")
+        caller.wait_for(MENU_PROMPT)
+        caller.send("Q")
+        caller.wait_for("Returning you to the BBS")
+        assert proc.wait(timeout=30) == 0
+    finally:
+        caller.close()
+        subprocess.run(["rm", "-rf", work])
+
+
+@pytest.mark.parametrize("args,message", [
+    (["-D", "DOOR.SYS", "-N", "x1"], "Node number ( x1 ) is not a number from 0 to 99999!"),
+    (["-D", "DOOR.SYS", "-N"], "Option ( -N ) needs a value!"),
+    (["NODE1.CFG", "--dropfile"], "Option ( --dropfile ) needs a value!"),
+    (["-N", "2"], "No configuration file given!"),
+    (["-D", "DOOR.SYS", "MISSING.CFG"], "Configuration file ( MISSING.CFG ) not found!"),
+])
+def test_a_wrong_option_stops_the_start_up_naming_it(args, message):
+    work = tempfile.mkdtemp(prefix="tv_options_")
+    try:
+        with open(os.path.join(work, "DOOR.SYS"), "wb") as f:
+            f.write(fixture("boards/synchronet/DOOR.SYS"))
+        env = dict(os.environ, TOLVANES_COM1="stdio")
+        run = subprocess.run([os.path.abspath(BIN)] + args, cwd=work, env=env,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        assert run.returncode == 1
+        assert run.stderr.decode().splitlines()[0] == message
+        assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
+    finally:
+        subprocess.run(["rm", "-rf", work])
