@@ -10,9 +10,9 @@
 
 #include "device/serial.h"
 #include "engine/engine.h"
-#include "platform/file_lock.h"
-#include "platform/files.h"
-#include "platform/in_use_marker.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/files.h"
+#include "platform/files/in_use_marker.h"
 #include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_write.h"
 #include "state/door_state.h"
