@@ -13,6 +13,7 @@ import codecs
 import glob
 import json
 import os
+import re
 import shlex
 import signal
 import socket
@@ -34,6 +35,7 @@ KESTRUN = os.path.abspath(os.environ.get("KESTRUN_BIN", "build/kestrun"))
 BOARDS_MD = open(os.path.join(SOURCE, "docs", "BOARDS.md")).read()
 AD = ["FOR SALE: ONE 2400 BAUD MODEM", "ASK FOR SAM ON THE BOARD"]
 EDIT_PROMPT = "Which Option [L,R,S,A]==>"
+SGR = re.compile(r"\x1b\[[0-9;]*[A-Za-z]")
 HANDLE = 13  # the socket handle Synchronet wrote into its DOOR32.SYS
 
 # Placeholders of the documents' command lines and what stands for them in a test.
@@ -224,6 +226,23 @@ def documented(row):
     return row["command"]
 
 
+def mark(caller):
+    with caller.lock:
+        return len(caller.received)
+
+
+def wait_since(caller, at, text, timeout=30):
+    """Waits until text has come down the line after position at of what the caller got."""
+    deadline = time.monotonic() + timeout
+    while True:
+        with caller.lock:
+            got = SGR.sub("", bytes(caller.received[at:]).decode("cp437"))
+        if text in got:
+            return
+        assert time.monotonic() < deadline, "no %r after: %r" % (text, got)
+        time.sleep(0.05)
+
+
 def reach_menu(caller, name):
     caller.wait_for("Welcome, %s!" % name)
     caller.wait_for(PRESS_ANY_KEY)
@@ -255,13 +274,17 @@ def test_each_board_set_up_gives_a_whole_visit(setup):
         caller.wait_for(" 3.>:")
         caller.line("")
         caller.wait_for(EDIT_PROMPT)
+        at = mark(caller)
         caller.send("S")
-        caller.wait_for(MENU_PROMPT, timeout=30)
+        wait_since(caller, at, MENU_PROMPT)
+        at = mark(caller)
         caller.send("R")
+        wait_since(caller, at, PRESS_ANY_KEY)
         screen = caller.wait_for(PRESS_ANY_KEY)
         assert AD[0] in screen and AD[1] in screen
+        at = mark(caller)
         caller.send(" ")
-        caller.wait_for(MENU_PROMPT)
+        wait_since(caller, at, MENU_PROMPT)
         caller.send("Q")
         caller.wait_for("Closing Door")
         assert run.proc.wait(timeout=30) == 0, run.stderr()
@@ -339,8 +362,7 @@ def download(protocol, receiver, speed, repeat=0):
                             stderr=subprocess.PIPE, timeout=120)
         for _ in range(repeat):
             conn.sendall(ZFIN_AGAIN)
-        with caller.lock:
-            mark = len(caller.received)
+        back = mark(caller)
         caller.open = True
         caller.thread = threading.Thread(target=caller._drain, daemon=True)
         caller.thread.start()
@@ -348,14 +370,11 @@ def download(protocol, receiver, speed, repeat=0):
         assert os.path.exists(path), rx.stderr.decode("latin-1")
         with zipfile.ZipFile(path) as z:
             assert z.read("TOLVANES.TXT") == DATABASE
-        deadline = time.monotonic() + 30
-        while MENU_PROMPT not in bytes(caller.received[mark:]).decode("cp437"):
-            assert time.monotonic() < deadline, bytes(caller.received[mark:])
-            time.sleep(0.05)
+        wait_since(caller, back, MENU_PROMPT)
         if repeat:
             time.sleep(1)  # what a second download would show by now
         with caller.lock:
-            after = bytes(caller.received[mark:]).decode("cp437")
+            after = bytes(caller.received[back:]).decode("cp437")
         assert "Compressing" not in after and "Select Protocol" not in after, after
         caller.send("Q")
         caller.wait_for("Closing Door")
