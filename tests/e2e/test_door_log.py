@@ -276,7 +276,8 @@ def test_log_line_cut_short_is_taken_back_and_the_next_node_starts_a_line(tmp_pa
         assert events[0] == "visit started: DOORSYS, 2400 bit/s, ANSI", events
     finally:
         if mounted:
-            subprocess.run(["umount", logs], check=False)
+            if subprocess.run(["umount", logs], capture_output=True).returncode != 0:
+                subprocess.run(["umount", "-l", logs], capture_output=True)
 
 
 def parsed_bytes(data):
