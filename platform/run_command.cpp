@@ -2,10 +2,10 @@
 // does), so that Ctrl-C at the local terminal reaches only the child. The child gets a copy of
 // the environment with PATH = working directory : dos/ : PATH (the system's default path when
 // PATH is unset or empty), and no descriptor above 2 but the one a command is handed as 3; a
-// command gets an inherited caller's line as its standard input and output. The dos/ folder is the first that exists of: the installed
-// one (a path relative to the binary's folder, fixed when the build was configured, so that a
-// relocated installation still finds it), dos/ beside the binary, and dos/ of the source tree
-// the binary was built from.
+// command gets an inherited caller's line as its standard input and output. The dos/ folder is the
+// first that exists of: the installed one (a path relative to the binary's folder, fixed when the
+// build was configured, so that a relocated installation still finds it), dos/ beside the binary,
+// and dos/ of the source tree the binary was built from.
 #include "platform/run_command.h"
 
 #include <fcntl.h>

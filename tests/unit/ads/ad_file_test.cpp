@@ -79,16 +79,15 @@ TEST(AdFileTest, TextThatLooksLikeARuleOrAHeadingStaysInItsAd) {
         texts.push_back({"FOR SALE", line, "CALL ME"});
         texts.push_back({"FOR SALE", line});
         texts.push_back(std::vector<std::string>(10, line));
-        texts.push_back({"FOR SALE", "CALL ME", "AFTER SIX", "ASK FOR BOB", "5", "6", "7", "8",
-                         "9", line});
+        texts.push_back(
+            {"FOR SALE", "CALL ME", "AFTER SIX", "ASK FOR BOB", "5", "6", "7", "8", "9", line});
     }
     texts.push_back({rule, kHeading, rule, "A WHOLE RECORD TYPED INTO AN AD", rule});
     const std::string before = Record("DATE: 01-02-2026 TIME: 09:00:00 FROM: FIRST", {"OLD AD"});
     const std::string after = Record("DATE: 12-21-2026 TIME: 11:00:00 FROM: LAST", {"NEW AD"});
     const int64_t now = CalendarSeconds(2026, 12, 21, 12, 0, 0);
     for (const std::vector<std::string>& text : texts) {
-        const std::string crafted =
-            Record("DATE: 06-01-2026 TIME: 10:00:00 FROM: CALLER", text);
+        const std::string crafted = Record("DATE: 06-01-2026 TIME: 10:00:00 FROM: CALLER", text);
         SCOPED_TRACE(crafted);
         const std::string lines = std::to_string(text.size() + 5);
         for (const std::string& bytes : {crafted, before + crafted, before + crafted + after}) {
