@@ -5,8 +5,8 @@
 #include "setup/dropfiles/drop_file_write.h"
 
 #include "engine/engine.h"
-#include "platform/file_replace.h"
-#include "platform/terminal_view.h"
+#include "platform/files/file_replace.h"
+#include "platform/terminal/terminal_view.h"
 #include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_rewrite.h"

@@ -2,7 +2,7 @@
 // that file's own format.
 #pragma once
 
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 
 // Which file the drop file was when it was read at start-up: the write-back writes that file
 // only, by its name itself, never through a symbolic link.

@@ -1,6 +1,6 @@
 // Replacing a file read before in one step: contents, permissions, symbolic links and other files
 // found at the name, and failures that leave the old file alone.
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Whole-file reads, the write-beside-then-rename replacement of a file, and the replacement of a
 // file read before that is checked to be that file still.
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

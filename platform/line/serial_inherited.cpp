@@ -2,7 +2,7 @@
 // "stdio", and connections the door makes itself for "tcp:HOST:PORT" (once, at the first open;
 // the connection is then kept for the life of the program like an inherited socket). The
 // driver works on duplicates of them.
-#include "platform/serial_inherited.h"
+#include "platform/line/serial_inherited.h"
 
 #include <fcntl.h>
 #include <netdb.h>

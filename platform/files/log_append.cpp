@@ -1,6 +1,6 @@
 // One line appended with O_APPEND under the log's own lock, whole or not at all; the errno text
 // of a failure.
-#include "platform/log_append.h"
+#include "platform/files/log_append.h"
 
 #include <errno.h>
 #include <fcntl.h>
