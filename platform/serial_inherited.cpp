@@ -124,7 +124,7 @@ bool ParseTarget(const std::string& target, std::string& host, std::string& port
         return false;
     }
     if (!ValidTcpPort(port)) {
-        reason = "the port is not a number from 1 to 65535";
+        reason = "port not in 1-65535";
         return false;
     }
     return true;

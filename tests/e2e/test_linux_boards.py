@@ -306,7 +306,7 @@ def test_a_port_outside_1_to_65535_is_a_start_up_failure(port):
     try:
         assert door.wait() == 1
         assert door.stderr().splitlines() == [
-            "Could not connect to ( %s ): the port is not a number from 1 to 65535!" % target]
+            "Could not connect to ( %s ): port not in 1-65535!" % target]
         assert door.drop_file() == door.original
     finally:
         door.close()
