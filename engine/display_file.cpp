@@ -9,8 +9,8 @@
 #include "engine/input.h"
 #include "engine/output.h"
 #include "engine/proper_case.h"
-#include "platform/files.h"
-#include "platform/line_file.h"
+#include "platform/files/files.h"
+#include "platform/files/line_file.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
 

@@ -10,8 +10,8 @@
 
 #include "device/serial.h"
 #include "engine/engine.h"
-#include "platform/file_lock.h"
-#include "platform/in_use_marker.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/in_use_marker.h"
 #include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_write.h"
 #include "state/door_state.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "device/window.h"
-#include "platform/log_append.h"
-#include "platform/terminal_view.h"
+#include "platform/files/log_append.h"
+#include "platform/terminal/terminal_view.h"
 #include "state/door_state.h"
 
 namespace {

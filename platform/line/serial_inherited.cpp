@@ -3,7 +3,7 @@
 // the connection is then kept for the life of the program like an inherited socket, and a
 // connection that could not be made is not tried again). The driver works on duplicates of
 // them.
-#include "platform/serial_inherited.h"
+#include "platform/line/serial_inherited.h"
 
 #include <fcntl.h>
 #include <netdb.h>
