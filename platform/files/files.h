@@ -12,5 +12,7 @@ std::string FileSystemName(std::string_view name);
 bool PathExists(std::string_view name);
 // True when the name is a directory.
 bool PathIsDirectory(std::string_view name);
+// True when the name is a regular file (a symbolic link followed): no FIFO, device or folder.
+bool PathIsRegularFile(std::string_view name);
 // Removes the file of that name when there is one (a directory stays).
 void FileRemoveIfThere(std::string_view name);
