@@ -190,10 +190,9 @@ class StdioLine(CallerLine):
 
 class SocketLine(CallerLine):
     """A loopback TCP connection: the caller holds one end, the door inherits the other as
-    its descriptor (TOLVANES_COM1=fd:N); raw adds RAWSOCKET, else TELNET (the door speaks
-    telnet on a socket by default today; the item keeps it so if that default changes). No
-    socket option is set on either end, as a board's own connection has none: what the door
-    sets on its end is its own doing."""
+    its descriptor (TOLVANES_COM1=fd:N); raw adds RAWSOCKET, else TELNET. No socket option is
+    set on either end, as a board's own connection has none: what the door sets on its end is
+    its own doing."""
 
     def __init__(self, raw=True):
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)

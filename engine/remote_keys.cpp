@@ -10,10 +10,10 @@
 #include "engine/caller_line.h"
 #include "engine/input.h"
 #include "engine/output.h"
-#include "platform/caller_charset.h"
-#include "platform/caller_key_decoder.h"
+#include "engine/caller_charset.h"
+#include "engine/caller_key_decoder.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "state/door_state.h"
 
 namespace {
@@ -70,6 +70,18 @@ std::string ReadRemoteChar() {
 std::string ReadRemoteKey() {
     if (LocalMode()) return "";
     return RemoteKeysWaiting() > 0 ? ReadRemoteChar() : "";
+}
+
+void DropCallerInput() {
+    if (LocalMode()) return;
+    int count = 0, error = 0;
+    for (int rounds = 0; rounds < 64; ++rounds) {
+        ComInputCount(CallerPort(), count, error);
+        if (error != 0 || count <= 0) break;
+        ComRead(CallerPort(), std::min(count, kComReadMax), error);
+        if (error != 0) break;
+    }
+    ResetRemoteKeys();
 }
 
 int RemoteKeyDueMs() {

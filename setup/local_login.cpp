@@ -8,8 +8,8 @@
 #include "device/window.h"
 #include "engine/engine.h"
 #include "platform/clock.h"
-#include "platform/local_keyboard.h"
-#include "platform/terminal_view.h"
+#include "platform/terminal/local_keyboard.h"
+#include "platform/terminal/terminal_view.h"
 #include "platform/wait.h"
 #include "setup/open_door.h"
 #include "state/door_state.h"
@@ -85,9 +85,11 @@ std::string UpperCase(std::string text) {
 
 }  // namespace
 
-void RequireLocalKeyboard() {
-    if (!ViewIsAttended() && !KeyboardHasKey())
-        StartupFailure({{"Local mode needs the local keyboard of a terminal!", 12}});
+void RequireLocalKeyboard(const std::string& advice) {
+    if (ViewIsAttended() || KeyboardHasKey()) return;
+    std::vector<StartupLine> lines = {{"Local mode needs the local keyboard of a terminal!", 12}};
+    if (!advice.empty()) lines.push_back({advice, 14});
+    StartupFailure(lines);
 }
 
 void LocalLogin() {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device/serial_ports.h"
-#include "platform/serial_inherited.h"
+#include "platform/line/serial_inherited.h"
 #include "platform/wait.h"
 #include "serial_pty.h"
 
@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override {
         ReleasePorts({kPort});
-        ComUseTelnet(true);
+        ComUseTelnet(false);
     }
     void Write(const std::string& text) {
         int error = 1;
@@ -139,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, GatheredOutput, ::testing::Bool(),
 TEST(TelnetOnTheDoorsThread, KeysAreDecodedAndAnsweredWhileTheDoorWaitsAndTheEchoFollows) {
     PacketLine line;
     ASSERT_GE(line.peer, 0);
+    ComUseTelnet(true);
     int error = 1;
     ComOpen(kPort, -1152, 0, 1, 8, error);
     ASSERT_EQ(error, 0);
@@ -165,6 +166,7 @@ TEST(TelnetOnTheDoorsThread, KeysAreDecodedAndAnsweredWhileTheDoorWaitsAndTheEch
     EXPECT_EQ(ComRead(kPort, 10, error), "x");
     EXPECT_TRUE(line.Packets(100).empty());
     ReleasePorts({kPort});
+    ComUseTelnet(false);
 }
 
 // A connected loopback TCP pair: the board's end and the caller's.
@@ -207,7 +209,6 @@ TEST(SocketLineOption, TcpLinesSendAtOnceWhileOpenAndGetTheirOptionBackAtClose) 
     ASSERT_EQ(NoDelay(pair.board), 0);
     setenv(("TOLVANES_COM" + std::to_string(kPort)).c_str(),
            ("fd:" + std::to_string(pair.board)).c_str(), 1);
-    ComUseTelnet(false);
     int error = 1;
     ComOpen(kPort, -1152, 0, 1, 8, error);
     ASSERT_EQ(error, 0);
@@ -215,7 +216,6 @@ TEST(SocketLineOption, TcpLinesSendAtOnceWhileOpenAndGetTheirOptionBackAtClose) 
     ComClose(kPort, error);
     EXPECT_EQ(NoDelay(pair.board), 0);
     ReleasePorts({kPort});
-    ComUseTelnet(true);
 }
 
 TEST(SocketLineOption, OnlyTcpSocketsTakeTheOption) {
