@@ -4,8 +4,8 @@ First the CPU a byte of what the door sends costs: 8,192 Enters (what the receiv
 typed at once, the caller reading everything until the last menu; the door's CPU time (all
 threads) over the bytes it sent, on every kind of line. Then what a flood beyond the queue
 leaves behind: 256 KB of Enter sent as fast as the line takes them on a raw socket, then Q
-until the door ends; the menus drawn, and the seconds from the flood's last byte to the door's
-end. Run it with TOLVANES_BIN set to each door to compare them.
+every 50 ms until the door ends; the menus drawn, the seconds from the flood's last byte to the
+Q's answer ("Closing Door") and the door's CPU meanwhile. Run it with TOLVANES_BIN set to each door to compare them.
 
     /usr/bin/python3 bench/flood.py [--rounds 3] [--only socket]
 """
@@ -13,7 +13,8 @@ end. Run it with TOLVANES_BIN set to each door to compare them.
 import argparse
 import os
 import select
-import threading
+import subprocess
+import sys
 import time
 
 import benchlib
@@ -75,33 +76,36 @@ def cpu_per_byte(kind):
         d.close()
 
 
+# Counts the menu prompts that arrive on standard input until the line ends (a process of its
+# own, so that the bench's Q loop never holds up the reading).
+# The Q's answer is "Closing Door": the time it arrived (CLOCK_MONOTONIC) is printed too.
+COUNT_MENUS = """
+import os, sys, time
+prompt, tail, seen, answered = sys.argv[1].encode("latin-1"), b"", 0, 0.0
+while True:
+    data = os.read(0, 1 << 20)
+    if not data:
+        break
+    joined = tail + data
+    seen += joined.count(prompt)
+    if not answered and b"Closing Door" in joined:
+        answered = time.monotonic()
+    tail = joined[-(len(prompt) - 1):]
+print(seen, answered)
+"""
+
+
 def beyond_the_queue(size):
-    """(menus drawn, seconds from the flood's end to the door's end, CPU s) on a raw socket."""
+    """(menus drawn, seconds from the flood's end to the Q's answer, CPU s) on a raw socket."""
     d = benchlib.DoorDir(files={"WELCOME": ["Welcome to the bench board."]})
     line = benchlib.make_line("socket, raw")
     door = benchlib.HeadlessDoor(d, line)
-    menus = {"n": 0}
-    stop = threading.Event()
-
-    def read_all():
-        prompt, tail = benchlib.MENU_PROMPT, b""
-        while not stop.is_set():
-            if not select.select([line.master], [], [], 0.2)[0]:
-                continue
-            try:
-                data = os.read(line.master, 1 << 20)
-            except OSError:
-                return
-            if not data:
-                return
-            joined = tail + data
-            menus["n"] += joined.count(prompt)
-            tail = joined[-(len(prompt) - 1):]
-
+    line.accepted.close()  # the door has its own: its end closes the line
     try:
         reach_menu(line)
-        reader = threading.Thread(target=read_all, daemon=True)
-        reader.start()
+        reader = subprocess.Popen([sys.executable, "-c", COUNT_MENUS,
+                                   benchlib.MENU_PROMPT.decode("latin-1")],
+                                  stdin=line.master, stdout=subprocess.PIPE)
         before = benchlib.cpu_seconds(door.pid)
         line.client.sendall(b"\r" * size)
         ended = time.monotonic()
@@ -109,14 +113,9 @@ def beyond_the_queue(size):
         while door.proc.poll() is None:
             cpu = benchlib.cpu_seconds(door.pid) - before
             line.send(b"Q")
-            try:
-                door.proc.wait(timeout=0.05)
-            except Exception:
-                pass
-        waited = time.monotonic() - ended
-        stop.set()
-        reader.join(5)
-        return menus["n"], waited, cpu
+            time.sleep(0.05)
+        menus, answered = reader.communicate(timeout=30)[0].split()
+        return int(menus), float(answered) - ended, cpu
     finally:
         door.close()
         line.close()
@@ -142,7 +141,7 @@ def main():
     if args.only in "socket, raw":
         menus, waited, cpu = beyond_the_queue(args.flood_kb * 1024)
         rows.append(("socket, raw, %d KB of Enter, then Q" % args.flood_kb,
-                     "%d menus" % menus, "door ended %.2f s after the flood" % waited,
+                     "%d menus" % menus, "Q answered %.2f s after the flood" % waited,
                      "CPU %.2f s" % cpu))
     load.append(benchlib.load_average())
     benchlib.report("Flood of Enter at the main menu (load %s)" % " → ".join([load[0], load[-1]]),

@@ -7,8 +7,8 @@ the key then runs cold, and its time goes to fetching code, one cache line and o
 mapping at a time. Laid out together, the path fills a few pages instead of forty.
 
 The door runs under valgrind's callgrind, headless, in the ad editor, on each kind of line
-(socket, device pty, stdio pty); line_tools types letters and back-spaces while callgrind
-counts. The call graph is walked depth first from DoorInput, each function's callees in the
+(raw and telnet socket, device pty, stdio pty); line_tools types letters and back-spaces while
+callgrind counts. The call graph is walked depth first from DoorInput, each function's callees in the
 order of their call sites, and every function that ran is written once, in that order; those
 the walk does not reach (the serial driver's thread) follow, most run first.
 
@@ -31,7 +31,7 @@ import benchlib
 import echo_latency
 
 ROOT_FUNCTION = "_Z9DoorInputSt17basic_string_viewIcSt11char_traitsIcEEiii"
-LINES = ["socket, raw", "device pty", "stdio pty"]
+LINES = ["socket, raw", "socket, telnet", "device pty", "stdio pty"]
 
 
 def profile(kind, keys, folder, real_bin):
