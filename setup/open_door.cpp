@@ -80,6 +80,12 @@ void DefineLocalWindows() {
     ViewSetWorkRows(23);  // the status rows are cleared at the end
 }
 
+// The kinds a command-line item chooses, in the order in which a later one wins.
+constexpr DropFileKind kKindItems[] = {DropFileKind::Local,  DropFileKind::Pcb121,
+                                       DropFileKind::Pcb122, DropFileKind::DoorSys,
+                                       DropFileKind::Rbbs,   DropFileKind::Wildcat,
+                                       DropFileKind::Door32};
+
 const std::vector<StartupLine> kExampleLines = {
     {"Example: DOOR DOORCONF.CFG        (for local or remote use)", kYellow},
     {"         DOOR DOORCONF.CFG LOCAL  (for local mode use)", kYellow},
@@ -117,16 +123,20 @@ void SetEngineStartValues() {
 
 }  // namespace
 
-std::string KindFromDropFilePath(const std::string& path) {
-    // Linux file names have letter case, and boards write these names in either.
+DropFileKind KindFromDropFilePath(const std::string& path) {
+    // Linux file names have letter case, and boards write these names in either. The ending
+    // wins over a DORINFO elsewhere in the path.
     const std::string name = UpperCase(path);
-    std::string kind = "PCB14";
-    if (EndsWith(name, "PCBOARD.SYS")) kind = "PCB14";
-    if (EndsWith(name, "DOOR.SYS")) kind = "DOORSYS";
-    if (EndsWith(name, "CALLINFO.BBS")) kind = "WILDCAT";
-    if (name.find("DORINFO") != std::string::npos) kind = "RBBS";
-    if (EndsWith(name, "DOOR32.SYS")) kind = "DOOR32";
-    return kind;
+    if (EndsWith(name, "DOOR32.SYS")) return DropFileKind::Door32;
+    if (EndsWith(name, "CHAIN.TXT")) return DropFileKind::ChainTxt;
+    if (EndsWith(name, "DOORFILE.SR")) return DropFileKind::DoorFileSr;
+    if (EndsWith(name, "SFDOORS.DAT")) return DropFileKind::SfDoors;
+    if (EndsWith(name, "TRIBBS.SYS")) return DropFileKind::TriBbs;
+    if (EndsWith(name, "EXITINFO.BBS")) return DropFileKind::ExitInfo;
+    if (name.find("DORINFO") != std::string::npos) return DropFileKind::Rbbs;
+    if (EndsWith(name, "CALLINFO.BBS")) return DropFileKind::Wildcat;
+    if (EndsWith(name, "DOOR.SYS")) return DropFileKind::DoorSys;
+    return DropFileKind::Pcb14;
 }
 
 CommandItems ParseCommandItems(std::string& items) {
@@ -136,8 +146,8 @@ CommandItems ParseCommandItems(std::string& items) {
     found.ps2 = !CutItem(items, "PS2", false).empty();
     std::string locked = CutItem(items, "LOCKED:", true);
     found.lockedBaud = locked.empty() ? 0 : LeadingNumber(std::string_view(locked).substr(7));
-    for (const char* kind : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "DOOR32"})
-        if (!CutItem(items, kind, false).empty()) found.kind = kind;
+    for (DropFileKind kind : kKindItems)
+        if (!CutItem(items, DropFileKindName(kind), false).empty()) found.kind = kind;
     found.network = !CutItem(items, "NETWORK", false).empty();
     found.rawSocket = !CutItem(items, "RAWSOCKET", false).empty();
     found.safeAds = !CutItem(items, "SAFEADS", false).empty();
@@ -205,7 +215,7 @@ void OpenDoor() {
     DefineLocalWindows();
 
     // 3-4. The command tail and the configuration file name (as typed) in front of it.
-    door.dropFileKind = "PCB14";
+    door.dropFileKind = DropFileKind::Pcb14;
     size_t start = commandTail.find_first_not_of(' ');
     std::string tail = start == std::string::npos ? "" : commandTail.substr(start);
     size_t space = tail.find(' ');
@@ -241,7 +251,7 @@ void OpenDoor() {
     if (items.ps2) ComUsePs2Ports();
     if (items.rawSocket) ComUseTelnet(false);
     door.lockedBaud = items.lockedBaud;
-    if (!items.kind.empty()) door.dropFileKind = items.kind;
+    if (items.kind) door.dropFileKind = *items.kind;
     door.safeAds = items.safeAds ? 1 : 0;
     door.multiNode = items.multiNode ? 1 : 0;
     if (items.utf8) door.callerUtf8 = 1;
@@ -256,25 +266,16 @@ void OpenDoor() {
     door.callInfo10 = ClockTimeText().substr(0, 5);
 
     // 14. The caller.
-    const std::string& kind = door.dropFileKind;
-    if (kind == "LOCAL") {
+    const DropFileKind kind = door.dropFileKind;
+    if (kind == DropFileKind::Local) {
         ViewStart();  // the sysop logs in on the local screen
         LocalLogin();
-    } else if (kind.rfind("PCB12", 0) == 0)
-        ReadPcbSys12(irqItem, addrItem);
-    else if (kind == "PCB14")
-        ReadPcbSys14(irqItem, addrItem);
-    else if (kind == "DOORSYS")
-        ReadDoorSys(irqItem, addrItem);
-    else if (kind == "RBBS")
-        ReadDorInfo(irqItem, addrItem);
-    else if (kind == "WILDCAT")
-        ReadCallInfo(irqItem, addrItem);
-    else if (kind == "DOOR32")
-        ReadDoor32(irqItem, addrItem);
+    } else {
+        ReadDropFile(kind, irqItem, addrItem);
+    }
 
     // A drop file that makes the visit local (COM0:, comm type 0, ...) needs the local keyboard.
-    if (door.baudRate == 1 && kind != "LOCAL") RequireLocalKeyboard();
+    if (door.baudRate == 1 && kind != DropFileKind::Local) RequireLocalKeyboard();
     ViewStart();
 
     // 15.

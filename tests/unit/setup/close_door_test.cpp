@@ -53,7 +53,7 @@ TEST_F(CloseDoorTest, GoodByeReachesTheCallerBehindAFullLine) {
         {
             ConnectCaller(0);
             door.comPortName = "COM1:";
-            door.dropFileKind = "LOCAL";
+            door.dropFileKind = DropFileKind::Local;
             door.boardName = "The Board";
             // Fill the line towards the caller so that nothing more leaves for now.
             FillLine(slave_);

@@ -7,6 +7,11 @@
 
 namespace {
 
+// The name of the kind a command line chose, "" for none.
+std::string KindText(const std::optional<DropFileKind>& kind) {
+    return kind ? std::string(DropFileKindName(*kind)) : "";
+}
+
 TEST(CommandItems, FoundAnywhereInTheTailAndALaterKindWins) {
     struct Case {
         std::string tail;
@@ -35,7 +40,7 @@ TEST(CommandItems, FoundAnywhereInTheTailAndALaterKindWins) {
         EXPECT_EQ(items.addrItem, c.addr) << c.tail;
         EXPECT_EQ(items.ps2, c.ps2) << c.tail;
         EXPECT_EQ(items.lockedBaud, c.locked) << c.tail;
-        EXPECT_EQ(items.kind, c.kind) << c.tail;
+        EXPECT_EQ(KindText(items.kind), c.kind) << c.tail;
         EXPECT_EQ(items.network, c.network) << c.tail;
     }
 }
@@ -46,12 +51,12 @@ TEST(CommandItems, Door32ComesLastAndRawSocketIsAnItemOfItsOwn) {
     for (const auto& [given, kind] : cases) {
         std::string tail = given;
         CommandItems items = ParseCommandItems(tail);
-        EXPECT_EQ(items.kind, kind) << given;
+        EXPECT_EQ(KindText(items.kind), kind) << given;
         EXPECT_EQ(items.rawSocket, given.find("RAWSOCKET") != std::string::npos) << given;
     }
     // Linux boards write DOOR32.SYS in either case.
-    EXPECT_EQ(KindFromDropFilePath("/bbs/temp/node1/door32.sys"), "DOOR32");
-    EXPECT_EQ(KindFromDropFilePath("C:\\BBS\\DOOR32.SYS"), "DOOR32");
+    EXPECT_EQ(KindFromDropFilePath("/bbs/temp/node1/door32.sys"), DropFileKind::Door32);
+    EXPECT_EQ(KindFromDropFilePath("C:\\BBS\\DOOR32.SYS"), DropFileKind::Door32);
 }
 
 TEST(CommandItems, KindFromLineOneIsTheNameEndingInAnyLetterCase) {
@@ -62,8 +67,16 @@ TEST(CommandItems, KindFromLineOneIsTheNameEndingInAnyLetterCase) {
         {"/bbs/node1/callinfo.bbs", "WILDCAT"}, {"/bbs/node1/dorinfo1.def", "RBBS"},
         {"/bbs/node1/Door.Sys", "DOORSYS"},     {"/bbs/node1/DOOR.SYS", "DOORSYS"},
         {"/bbs/door.sys.bak", "PCB14"},         {"ANYTHING", "PCB14"},
+        {"/sbbs/node1/CHAIN.TXT", "CHAINTXT"},  {"/wwiv/temp1/chain.txt", "CHAINTXT"},
+        {"/sbbs/node1/DOORFILE.SR", "DOORFILESR"}, {"/bbs/doorfile.sr", "DOORFILESR"},
+        {"/sbbs/node1/SFDOORS.DAT", "SFDOORS"}, {"/bbs/SfDoors.Dat", "SFDOORS"},
+        {"/sbbs/node1/TRIBBS.SYS", "TRIBBS"},   {"/bbs/tribbs.sys", "TRIBBS"},
+        {"/sbbs/node1/EXITINFO.BBS", "EXITINFO"}, {"/bbs/exitinfo.bbs", "EXITINFO"},
+        {"/bbs/dorinfo/CHAIN.TXT", "CHAINTXT"},  // the ending wins over DORINFO in a folder
+        {"/bbs/chain.txt.old", "PCB14"},
     };
-    for (const auto& [path, kind] : cases) EXPECT_EQ(KindFromDropFilePath(path), kind) << path;
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(DropFileKindName(KindFromDropFilePath(path)), kind) << path;
 }
 
 }  // namespace
