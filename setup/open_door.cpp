@@ -81,10 +81,9 @@ void DefineLocalWindows() {
 }
 
 // The kinds a command-line item chooses, in the order in which a later one wins.
-constexpr DropFileKind kKindItems[] = {DropFileKind::Local,  DropFileKind::Pcb121,
-                                       DropFileKind::Pcb122, DropFileKind::DoorSys,
-                                       DropFileKind::Rbbs,   DropFileKind::Wildcat,
-                                       DropFileKind::Door32};
+constexpr DropFileKind kKindItems[] = {
+    DropFileKind::Local, DropFileKind::Pcb121,  DropFileKind::Pcb122, DropFileKind::DoorSys,
+    DropFileKind::Rbbs,  DropFileKind::Wildcat, DropFileKind::Door32};
 
 const std::vector<StartupLine> kExampleLines = {
     {"Example: DOOR DOORCONF.CFG        (for local or remote use)", kYellow},

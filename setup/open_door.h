@@ -26,7 +26,7 @@ struct CommandItems {
     std::string irqItem;   // "IRQ=n", up to the next space
     std::string addrItem;  // "ADDR=&Hhhh", up to the next space
     bool ps2 = false;
-    int32_t lockedBaud = 0;  // the number after "LOCKED:", 0 without the item
+    int32_t lockedBaud = 0;            // the number after "LOCKED:", 0 without the item
     std::optional<DropFileKind> kind;  // the last kind item: LOCAL ... WILDCAT, then DOOR32
     bool network = false;
     bool rawSocket = false;  // "RAWSOCKET": the board does telnet itself

@@ -4,10 +4,10 @@
 
 #include "device/serial.h"
 #include "device/serial_ports.h"
-#include "state/number_text.h"
 #include "setup/open_door.h"
 #include "setup/port_speed.h"
 #include "state/door_state.h"
+#include "state/number_text.h"
 
 namespace {
 

@@ -43,7 +43,8 @@ std::string CallerName(const DropFileLines& file, int realName, int alias) {
     std::string name = file.Text(realName);
     if (name.empty()) name = file.Text(alias);
     if (!name.empty()) return name;
-    if (realName == alias) throw DropFileDamage{"line " + std::to_string(realName) + " holds no name"};
+    if (realName == alias)
+        throw DropFileDamage{"line " + std::to_string(realName) + " holds no name"};
     throw DropFileDamage{"lines " + std::to_string(std::min(realName, alias)) + " and " +
                          std::to_string(std::max(realName, alias)) + " hold no name"};
 }

@@ -19,14 +19,21 @@ namespace {
 // The new contents for the drop file's kind from its old ones.
 std::string Rewritten(DropFileKind kind, std::string_view old, int minutesLeft) {
     switch (kind) {
-        case DropFileKind::Pcb14: return RewritePcbSys14(old);
+        case DropFileKind::Pcb14:
+            return RewritePcbSys14(old);
         case DropFileKind::Pcb121:
-        case DropFileKind::Pcb122: return RewritePcbSys12(old, minutesLeft);
-        case DropFileKind::DoorSys: return RewriteDoorSys(old, minutesLeft);
-        case DropFileKind::Wildcat: return RewriteCallInfo(old, minutesLeft);
-        case DropFileKind::Rbbs: return RewriteDorInfo(old, minutesLeft);
-        case DropFileKind::ExitInfo: return RewriteExitInfo(old);
-        default: return std::string(old);
+        case DropFileKind::Pcb122:
+            return RewritePcbSys12(old, minutesLeft);
+        case DropFileKind::DoorSys:
+            return RewriteDoorSys(old, minutesLeft);
+        case DropFileKind::Wildcat:
+            return RewriteCallInfo(old, minutesLeft);
+        case DropFileKind::Rbbs:
+            return RewriteDorInfo(old, minutesLeft);
+        case DropFileKind::ExitInfo:
+            return RewriteExitInfo(old);
+        default:
+            return std::string(old);
     }
 }
 
@@ -40,13 +47,15 @@ bool HasWriteBack(DropFileKind kind) {
         case DropFileKind::DoorSys:
         case DropFileKind::Wildcat:
         case DropFileKind::Rbbs:
-        case DropFileKind::ExitInfo: return true;
+        case DropFileKind::ExitInfo:
+            return true;
         case DropFileKind::Door32:
         case DropFileKind::ChainTxt:
         case DropFileKind::DoorFileSr:
         case DropFileKind::SfDoors:
         case DropFileKind::TriBbs:
-        case DropFileKind::Local: return false;
+        case DropFileKind::Local:
+            return false;
     }
     return false;
 }

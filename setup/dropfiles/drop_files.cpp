@@ -43,19 +43,30 @@ void ParseKind(DropFileKind kind, const std::string& path) {
     }
     ParseOrStop(path, [&] {
         switch (kind) {
-            case DropFileKind::Pcb14: return ParsePcbSys14(bytes);
+            case DropFileKind::Pcb14:
+                return ParsePcbSys14(bytes);
             case DropFileKind::Pcb121:
-            case DropFileKind::Pcb122: return ParsePcbSys12(bytes);
-            case DropFileKind::DoorSys: return ParseDoorSys(bytes);
-            case DropFileKind::Wildcat: return ParseCallInfo(bytes);
-            case DropFileKind::Rbbs: return ParseDorInfo(bytes);
-            case DropFileKind::Door32: return ParseDoor32(bytes);
-            case DropFileKind::ChainTxt: return ParseChainTxt(bytes);
-            case DropFileKind::DoorFileSr: return ParseDoorFileSr(bytes);
-            case DropFileKind::SfDoors: return ParseSfDoors(bytes);
-            case DropFileKind::TriBbs: return ParseTriBbs(bytes);
+            case DropFileKind::Pcb122:
+                return ParsePcbSys12(bytes);
+            case DropFileKind::DoorSys:
+                return ParseDoorSys(bytes);
+            case DropFileKind::Wildcat:
+                return ParseCallInfo(bytes);
+            case DropFileKind::Rbbs:
+                return ParseDorInfo(bytes);
+            case DropFileKind::Door32:
+                return ParseDoor32(bytes);
+            case DropFileKind::ChainTxt:
+                return ParseChainTxt(bytes);
+            case DropFileKind::DoorFileSr:
+                return ParseDoorFileSr(bytes);
+            case DropFileKind::SfDoors:
+                return ParseSfDoors(bytes);
+            case DropFileKind::TriBbs:
+                return ParseTriBbs(bytes);
             case DropFileKind::ExitInfo:
-            case DropFileKind::Local: return;
+            case DropFileKind::Local:
+                return;
         }
     });
 }

@@ -66,7 +66,8 @@ TEST_F(DropFileOpen, DamagedDropFileEndsTheProgramAndIsNotRewritten) {
     EXPECT_EXIT(ReadDropFile(DropFileKind::DoorSys, "", ""), ::testing::ExitedWithCode(1),
                 "Drop file \\( /.*/DOOR.SYS \\) is damaged: line 15 is not a number!");
     UseDropFile("pcb14_short.sys", "PCBOARD.SYS", DropFileKind::Pcb14);
-    EXPECT_EXIT(ReadDropFile(DropFileKind::Pcb14, "", ""), ::testing::ExitedWithCode(1), "fewer than 128");
+    EXPECT_EXIT(ReadDropFile(DropFileKind::Pcb14, "", ""), ::testing::ExitedWithCode(1),
+                "fewer than 128");
     EXPECT_EQ(DropFileNow(), DropFixture("pcb14_short.sys"));
 }
 
