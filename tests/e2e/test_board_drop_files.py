@@ -1,0 +1,148 @@
+"""The drop files of today's boards as they wrote them (tests/fixtures/boards): Synchronet's
+CHAIN.TXT, DOORFILE.SR, SFDOORS.DAT, TRIBBS.SYS, EXITINFO.BBS with its DORINFO1.DEF, CALLINFO.BBS
+with speed code 6, and the 52-line DOOR.SYS of Synchronet and ENiGMA. A caller on the line
+reaches the main menu with the name, location, time left and ANSI choice the board gave, quits,
+and the drop file comes back as the board reads it: byte for byte its own apart from what the
+door changes, or untouched where the board reads nothing back."""
+
+import os
+import pytest
+
+from doorlib import MENU_PROMPT, PRESS_ANY_KEY
+from remote_caller import Caller
+from test_linux_boards import HeadlessDoor, run_env
+
+BOARDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "boards")
+# The welcome shows the caller's name and location as the door took them.
+WELCOME_WITH_CITY = "Welcome, @USER@ of @CITY@!"
+WELCOME = "Welcome, @USER@!"
+
+
+def board(name):
+    with open(os.path.join(BOARDS, name), "rb") as f:
+        return f.read()
+
+
+def fixed_clock():
+    """The door's clock starts at the full minute, so that the time left is the board's."""
+    env = run_env(speed=1)
+    env["FAKETIME"] = "@2026-12-21 11:20:00"
+    env.setdefault("LD_PRELOAD", run_env(speed=10).get("LD_PRELOAD", ""))
+    return env
+
+
+def raw_lines(data):
+    """The lines of a file with their line ends."""
+    return data.splitlines(keepends=True)
+
+
+def value(line):
+    """A line's value as the door compares it: without its line end and surrounding blanks."""
+    return line.rstrip(b"\r\n").strip()
+
+
+def same_value(new, old):
+    if value(new) == value(old):
+        return True
+    try:
+        return float(value(new)) == float(value(old))
+    except ValueError:
+        return False
+
+
+def kept_in_own_form(rewritten, changed):
+    """A check of a text write-back: every line and line end of the board's file is back, the
+    lines the door rewrites with the same values in the door's form (numbers with their blanks,
+    fields at their full width) except those it changes (line number: expected value), and
+    every line after the last one it rewrites byte for byte."""
+
+    def check(original, data):
+        old, new = raw_lines(original), raw_lines(data)
+        assert len(new) == len(old)
+        for n, (was, now) in enumerate(zip(old, new), start=1):
+            assert now[-2:] == was[-2:] or now[-1:] == was[-1:] == b"\n" and \
+                (now[-2:-1] == b"\r") == (was[-2:-1] == b"\r"), (n, was, now)
+            if n > rewritten:
+                assert now == was, (n, was, now)
+            elif n in changed:
+                assert value(now) == changed[n], (n, now)
+            else:
+                assert same_value(now, was), (n, was, now)
+    return check
+
+
+def untouched(original, data):
+    assert data == original
+
+
+# The time lines of DOOR.SYS and CALLINFO.BBS: written back as the minutes left at the end.
+def door_sys(minutes):
+    return kept_in_own_form(31, {18: str(minutes * 60).encode(), 19: str(minutes).encode()})
+
+
+# id: (file on disk, fixture, companion files, name, location or None, minutes, ANSI, check)
+CASES = {
+    "CHAIN.TXT": ("CHAIN.TXT", "synchronet/CHAIN.TXT", {}, "MARY JONES", None, 239, True,
+                  untouched),
+    "DOORFILE.SR": ("DOORFILE.SR", "synchronet/DOORFILE.SR", {}, "Mary Jones", None, 237, True,
+                    untouched),
+    "SFDOORS.DAT": ("SFDOORS.DAT", "synchronet/SFDOORS.DAT", {}, "Mary Jones", "Portland, OR",
+                    237, True, untouched),
+    "TRIBBS.SYS": ("TRIBBS.SYS", "synchronet/TRIBBS.SYS", {}, "Mary Jones", "Portland, OR", 236,
+                   True, untouched),
+    # The record's time limit (240) and security level over DORINFO1.DEF's caller; a visit that
+    # changes nothing writes the record back as it was.
+    "EXITINFO.BBS": ("EXITINFO.BBS", "synchronet/EXITINFO.BBS",
+                     {"DORINFO1.DEF": "synchronet/DORINFO1.DEF"}, "MARY JONES", "PORTLAND, OR",
+                     240, True, untouched),
+    "CALLINFO.BBS speed code 6": ("CALLINFO.BBS", "synchronet/CALLINFO.BBS", {}, "Mary Jones",
+                                  "Portland, OR", 238, True,
+                                  kept_in_own_form(28, {5: b"238", 19: b"NOVICE"})),
+}
+# DOOR.SYS: the name, location and minutes left read from the file itself (lines 10, 11, 19).
+for _id, _name, _fixture in [("DOOR.SYS", "DOOR.SYS", "synchronet/DOOR.SYS"),
+                             ("door.sys", "door.sys", "synchronet/door.sys"),
+                             ("DOOR.SYS type 3, 52 lines", "DOOR.SYS",
+                              "synchronet/DOOR.SYS.type3-52line"),
+                             ("DOOR.SYS for DOS, CR LF", "DOOR.SYS", "synchronet/DOOR.SYS.dos"),
+                             ("ENiGMA DOOR.SYS", "DOOR.SYS", "enigma/DOOR.SYS")]:
+    CASES[_id] = (_name, _fixture, {}, None, None, None, True, None)
+
+
+def door_sys_case(fixture):
+    lines = [value(line).decode("latin-1") for line in raw_lines(board(fixture))]
+    minutes = int(lines[18])
+    return lines[9], lines[10], minutes, door_sys(minutes)
+
+
+
+@pytest.mark.parametrize("case", list(CASES))
+def test_board_files_reach_the_main_menu_and_come_back_as_the_board_reads_them(case):
+    name, source, companions, who, city, minutes, ansi, check = CASES[case]
+    if who is None:
+        who, city, minutes, check = door_sys_case(source)
+    caller = Caller()
+    beside = {other: board(fixture) for other, fixture in companions.items()}
+    door = HeadlessDoor(name, board(source), "device", caller, env=fixed_clock(), speed=1,
+                        files=beside, welcome=WELCOME_WITH_CITY if city else WELCOME)
+    try:
+        # The location is a field of 24 characters.
+        caller.wait_for("Welcome, %s%s!" % (who, " of %-24s" % city if city else ""))
+        caller.wait_for(PRESS_ANY_KEY)
+        caller.send(" ")
+        screen = caller.wait_for(MENU_PROMPT)
+        assert "Minutes Remaining: %d" % minutes in screen, screen
+        caller.send("Q")
+        caller.wait_for("Closing Door")
+        assert door.wait() == 0, door.stderr()
+        with caller.lock:
+            received = bytes(caller.received)
+        assert (b"\x1b[" in received) == ansi
+        assert b"\0" not in received
+        check(door.original, door.drop_file())
+        for other, data in beside.items():
+            assert open(door.path(other), "rb").read() == data  # read, never written
+        assert not os.path.exists(door.path("DORINUSE.LCK"))
+    finally:
+        caller.close()
+        door.close()
