@@ -6,6 +6,8 @@ and the drop file comes back as the board reads it: byte for byte its own apart 
 door changes, or untouched where the board reads nothing back."""
 
 import os
+import termios
+
 import pytest
 
 from doorlib import MENU_PROMPT, PRESS_ANY_KEY
@@ -19,8 +21,16 @@ WELCOME = "Welcome, @USER@!"
 
 
 def board(name):
+    """A board's file; "NAME line N VALUE" is the file with line N replaced."""
+    name, _, change = name.partition(" line ")
     with open(os.path.join(BOARDS, name), "rb") as f:
-        return f.read()
+        data = f.read()
+    if change:
+        number, value = change.split(" ", 1)
+        lines = data.split(b"\n")
+        lines[int(number) - 1] = value.encode()
+        data = b"\n".join(lines)
+    return data
 
 
 def fixed_clock():
@@ -84,6 +94,8 @@ def door_sys(minutes):
 CASES = {
     "CHAIN.TXT": ("CHAIN.TXT", "synchronet/CHAIN.TXT", {}, "MARY JONES", None, 239, True,
                   untouched),
+    "CHAIN.TXT without ANSI": ("CHAIN.TXT", "synchronet/CHAIN.TXT line 14 0", {}, "MARY JONES",
+                               None, 239, False, untouched),
     "DOORFILE.SR": ("DOORFILE.SR", "synchronet/DOORFILE.SR", {}, "Mary Jones", None, 237, True,
                     untouched),
     "SFDOORS.DAT": ("SFDOORS.DAT", "synchronet/SFDOORS.DAT", {}, "Mary Jones", "Portland, OR",
@@ -143,6 +155,31 @@ def test_board_files_reach_the_main_menu_and_come_back_as_the_board_reads_them(c
         for other, data in beside.items():
             assert open(door.path(other), "rb").read() == data  # read, never written
         assert not os.path.exists(door.path("DORINUSE.LCK"))
+    finally:
+        caller.close()
+        door.close()
+
+
+@pytest.mark.parametrize("line", ["device", "fd"])
+def test_callinfo_speed_code_7_leaves_the_line_at_its_own_rate(line):
+    """Code 7 is a rate CALLINFO.BBS does not give: the door takes the line's own (here 1200)
+    and writes the code back as it was."""
+    caller = Caller()
+    attributes = termios.tcgetattr(caller.slave)
+    attributes[4] = attributes[5] = termios.B1200
+    termios.tcsetattr(caller.slave, termios.TCSANOW, attributes)
+    door = HeadlessDoor("CALLINFO.BBS", board("synchronet/CALLINFO.BBS line 2 7"), line, caller,
+                        items="LOG", env=fixed_clock(), speed=1)
+    try:
+        caller.wait_for(PRESS_ANY_KEY)
+        caller.send(" ")
+        caller.wait_for(MENU_PROMPT)
+        caller.send("Q")
+        assert door.wait() == 0, door.stderr()
+        log = open(door.path("TOLVANES.LOG"), "rb").read().decode("latin-1")
+        assert "visit started: WILDCAT, 1200 bit/s, ANSI" in log, log
+        assert raw_lines(door.drop_file())[1] == b" 7 \n"
+        kept_in_own_form(28, {5: b"238", 19: b"NOVICE"})(door.original, door.drop_file())
     finally:
         caller.close()
         door.close()
