@@ -10,7 +10,7 @@ import termios
 
 import pytest
 
-from doorlib import MENU_PROMPT, PRESS_ANY_KEY
+from doorlib import Door, MENU_PROMPT, PRESS_ANY_KEY
 from remote_caller import Caller
 from test_linux_boards import HeadlessDoor, run_env
 
@@ -181,5 +181,42 @@ def test_callinfo_speed_code_7_leaves_the_line_at_its_own_rate(line):
         assert raw_lines(door.drop_file())[1] == b" 7 \n"
         kept_in_own_form(28, {5: b"238", 19: b"NOVICE"})(door.original, door.drop_file())
     finally:
+        caller.close()
+        door.close()
+
+
+# The new kinds with the sysop watching: the status line shows the rate, the caller's name, the
+# ANSI choice and the time left as the board gave them. (id: fixture, files beside, name, minutes)
+ATTENDED = {
+    "CHAIN.TXT": ("CHAIN.TXT", {}, "MARY JONES", 239),
+    "DOORFILE.SR": ("DOORFILE.SR", {}, "Mary Jones", 237),
+    "SFDOORS.DAT": ("SFDOORS.DAT", {}, "Mary Jones", 237),
+    "TRIBBS.SYS": ("TRIBBS.SYS", {}, "Mary Jones", 236),
+    "EXITINFO.BBS": ("EXITINFO.BBS", {"DORINFO1.DEF": "DORINFO1.DEF"}, "MARY JONES", 240),
+}
+
+
+@pytest.mark.parametrize("case", list(ATTENDED))
+def test_the_sysop_sees_the_caller_of_a_new_kind_on_the_status_line(case):
+    name, beside, who, minutes = ATTENDED[case]
+    caller = Caller()
+    files = {"WELCOME": ["Welcome!"], name: board("synchronet/" + name)}
+    files.update({other: board("synchronet/" + fixture) for other, fixture in beside.items()})
+    door = Door(config=None, speed=1, files=files)
+    door.put("DOOR.CFG", [door.path(name), "The Test Board", "Sam", "Sysop", "1", "0"])
+    os.environ["TOLVANES_COM1"] = caller.device
+    try:
+        door.start("DOOR.CFG", wrap="env FAKETIME=%s LD_PRELOAD=%s" % (
+            "'@2026-12-21 11:20:00'", fixed_clock().get("LD_PRELOAD", "")))
+        caller.wait_for(PRESS_ANY_KEY)
+        row = door.wait_until(lambda rows: "Timeleft" in rows[23], "the status line")[23]
+        assert row.startswith("1  (38400) %s" % who), row
+        assert "(GR)" in row and row.rstrip().endswith("Timeleft :  %d" % minutes), row
+        caller.send(" ")
+        caller.wait_for(MENU_PROMPT)
+        caller.send("Q")
+        assert door.wait_exit() == 0
+    finally:
+        os.environ.pop("TOLVANES_COM1", None)
         caller.close()
         door.close()
