@@ -11,9 +11,9 @@
 #include "ads/ad_commands.h"
 #include "ads/ad_file.h"
 #include "platform/clock.h"
-#include "platform/file_lock.h"
-#include "platform/file_replace.h"
-#include "platform/log_append.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/file_replace.h"
+#include "platform/files/log_append.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/input.h"
 #include "engine/output.h"
 #include "platform/clock.h"
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 #include "setup/door_log.h"
 #include "state/door_state.h"
 

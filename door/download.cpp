@@ -13,7 +13,7 @@
 #include "door/door.h"
 #include "engine/input.h"
 #include "engine/output.h"
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 #include "setup/console.h"
 #include "setup/door_log.h"
 #include "setup/node_directory.h"

@@ -20,8 +20,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/serial_inherited.h"
-#include "platform/telnet_relay.h"
+#include "platform/line/serial_inherited.h"
+#include "platform/line/telnet_relay.h"
 
 extern char** environ;
 

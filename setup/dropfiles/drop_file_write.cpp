@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "engine/engine.h"
-#include "platform/file_replace.h"
-#include "platform/terminal_view.h"
+#include "platform/files/file_replace.h"
+#include "platform/terminal/terminal_view.h"
 #include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_rewrite.h"

@@ -6,7 +6,7 @@
 #include "device/serial_ports.h"
 #include "engine/engine.h"
 #include "platform/clock.h"
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 #include "setup/dropfiles/drop_file_parse.h"
 #include "setup/port_setup.h"
 #include "state/door_state.h"

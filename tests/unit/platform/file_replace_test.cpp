@@ -1,6 +1,6 @@
 // Replacing a file in one step: contents, permissions, symbolic links, and failures that leave
 // the old file alone.
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // UTF-8 for the caller's line: the door's CP437 text out as UTF-8, the caller's UTF-8 back to
 // CP437 bytes, split characters joined and broken ones dropped.
-#include "platform/caller_charset.h"
+#include "engine/caller_charset.h"
 
 #include <gtest/gtest.h>
 

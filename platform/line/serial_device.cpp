@@ -1,6 +1,6 @@
 // Terminal devices through the kernel's termios2 and modem-line requests. This file speaks
 // the kernel's own termios (asm/termbits.h), so it must not see glibc's <termios.h>.
-#include "platform/serial_device.h"
+#include "platform/line/serial_device.h"
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>

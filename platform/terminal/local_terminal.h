@@ -1,5 +1,5 @@
-// Inside platform/: how the terminal view and the local keyboard share the attended terminal,
-// and the entry points tests use to run the view on a pseudo-terminal.
+// Inside platform/terminal/: how the terminal view and the local keyboard share the attended
+// terminal, and the entry points tests use to run the view on a pseudo-terminal.
 #pragma once
 
 // Starts the view on the given terminal descriptors instead of standard input and output;

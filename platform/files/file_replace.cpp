@@ -1,5 +1,5 @@
 // Whole-file reads and the write-beside-then-rename replacement of a file.
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

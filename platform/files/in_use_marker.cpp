@@ -12,14 +12,14 @@
 //   release:   NAME unlinked while the lock is held, then the descriptor closed.
 // A filesystem without hard links gets NAME made directly (O_EXCL), locked, then written; a
 // marker seen there before it is written is empty and so busy, never stale.
-#include "platform/in_use_marker.h"
+#include "platform/files/in_use_marker.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 #include "platform/program_end.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Buffered line reading over read(2).
-#include "platform/line_file.h"
+#include "platform/files/line_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // requests from its table: the server will echo, suppress go-ahead and speak binary, and
 // accepts binary and suppress-go-ahead from the client; everything else is refused. The
 // end-of-line rule is ours: after a CR, one NUL or LF is dropped.
-#include "platform/telnet_layer.h"
+#include "platform/line/telnet_layer.h"
 
 #include <libtelnet.h>
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/serial_device.h"
+#include "platform/line/serial_device.h"
 
 constexpr int kSerialLines = 2;
 constexpr int kSerialRingSize = 8192;
 
 // Takes the device at path for a line; false when it is no terminal device. "fd:N" and
-// "stdio" name a line handed over by the board instead (platform/serial_inherited.h).
+// "stdio" name a line handed over by the board instead (platform/line/serial_inherited.h).
 bool SerialLineAttach(int line, const char* path);
 // Gives the device back (the line must be closed).
 void SerialLineDetach(int line);

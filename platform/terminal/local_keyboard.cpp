@@ -1,6 +1,6 @@
 // The local keyboard: reads the attended terminal without blocking and decodes its bytes
 // into the PC's keys. Injected bytes (tests) go through the same decoder.
-#include "platform/local_keyboard.h"
+#include "platform/terminal/local_keyboard.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "platform/key_decoder.h"
-#include "platform/local_terminal.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/local_terminal.h"
 #include "platform/wait.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // UTF-8 for the caller's line: CP437 text out as the UTF-8 of its glyphs, the caller's UTF-8
 // back to CP437, with the code points checked as UTF-8 demands (no overlong forms, no
 // surrogates, nothing above U+10FFFF).
-#include "platform/caller_charset.h"
+#include "engine/caller_charset.h"
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // One line appended with O_APPEND in one write; the errno text of a failure.
-#include "platform/log_append.h"
+#include "platform/files/log_append.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Code page 437 glyphs as Unicode code points, and UTF-8 encoding of them.
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // UTF-8 with SGR colours. Drawing uses a fixed buffer and plain write(), so that the restore
 // at a termination signal can still draw the last changes and put the terminal back.
 // Rows and columns are 0-based here; the terminal's own sequences are 1-based.
-#include "platform/terminal_view.h"
+#include "platform/terminal/terminal_view.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -20,11 +20,11 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/cp437.h"
-#include "platform/local_terminal.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/local_terminal.h"
 #include "platform/program_end.h"
-#include "platform/serial_inherited.h"
-#include "platform/video_memory.h"
+#include "platform/line/serial_inherited.h"
+#include "platform/terminal/video_memory.h"
 #include "platform/wait.h"
 
 namespace {

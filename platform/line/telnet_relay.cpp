@@ -1,7 +1,7 @@
 // The telnet relay: a forked helper that copies between the socket and one end of a socket
 // pair, through the telnet layer, until the child's side is closed. No end-of-line rule here:
 // a transfer protocol's CR NUL and CR LF are data.
-#include "platform/telnet_relay.h"
+#include "platform/line/telnet_relay.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/telnet_layer.h"
+#include "platform/line/telnet_layer.h"
 
 namespace {
 

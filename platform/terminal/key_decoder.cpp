@@ -1,11 +1,11 @@
 // The key decoder's state machine: ESC sequences of xterm, tmux/screen, rxvt and the Linux
 // console become extended keys; Alt + letter arrives as ESC + letter or with the meta bit;
 // UTF-8 characters become their CP437 byte.
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace {
 

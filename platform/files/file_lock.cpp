@@ -2,7 +2,7 @@
 // files (fcntl record locks, O_APPEND). A rewrite puts a
 // new file in place by a rename while it holds the lock on the old one; whoever then gets the
 // lock on the old file finds that its name names another file now and opens the name again.
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 
 namespace {
 

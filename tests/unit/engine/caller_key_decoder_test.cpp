@@ -1,6 +1,6 @@
 // The caller's key decoder: escape sequences give no key, DEL is back-space, a lone ESC after
 // the pause is the ESC key, and sequences split or left unfinished behave by their timing.
-#include "platform/caller_key_decoder.h"
+#include "engine/caller_key_decoder.h"
 
 #include <gtest/gtest.h>
 

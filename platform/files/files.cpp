@@ -1,5 +1,5 @@
 // File-name mapping and the existence test over stat().
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <errno.h>
 #include <sys/stat.h>

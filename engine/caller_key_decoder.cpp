@@ -2,7 +2,7 @@
 // ESC, intermediate bytes 0x20-0x2F, then one final byte; after ESC [ parameter bytes
 // 0x30-0x3F, intermediates, then a final 0x40-0x7E; after ESC O an optional modifier and one
 // byte. A control or a high byte inside a sequence breaks it off and counts as itself.
-#include "platform/caller_key_decoder.h"
+#include "engine/caller_key_decoder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // line opened, closed, suspended or resumed) and, on devices with modem lines, when the next
 // modem-line sample is due. A pseudo-terminal has no modem lines: its hang-up shows as
 // POLLHUP, EIO or end of file, so it needs no periodic sample at all. A line may also be a
-// descriptor the board handed over (platform/serial_inherited.h): a socket, a terminal, or
+// descriptor the board handed over (platform/line/serial_inherited.h): a socket, a terminal, or
 // standard input and output as two descriptors; on a socket the telnet layer stands between
 // the rings and the peer, with its own wire buffer of encoded bytes.
 //
@@ -13,7 +13,7 @@
 // cross between the threads. The driver thread then leaves the input alone and watches the
 // line only for a hang-up; until then, and on telnet lines, whose decoder it owns, it reads
 // the input itself. Bytes the kit has no room for wait in the kernel.
-#include "platform/serial_line.h"
+#include "platform/line/serial_line.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -30,9 +30,9 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/serial_inherited.h"
-#include "platform/serial_ring.h"
-#include "platform/telnet_layer.h"
+#include "platform/line/serial_inherited.h"
+#include "platform/line/serial_ring.h"
+#include "platform/line/telnet_layer.h"
 #include "platform/wait.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The video memory array, its turned rows and the screen cursor.
-#include "platform/video_memory.h"
+#include "platform/terminal/video_memory.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Work directories: mkdtemp for the unique name; removal walks the directory with getdents64
 // and unlinkat only, so that the program-end hook may run it from a signal handler.
-#include "platform/work_directory.h"
+#include "platform/files/work_directory.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The PC's colour text screen: a 16 KiB byte array standing for segment B800 (four pages of
 // 4,096 bytes; each page 80 x 25 cells of character byte + attribute byte), plus the screen
-// cursor. The window driver writes into it; the terminal view (platform/terminal_view.h)
+// cursor. The window driver writes into it; the terminal view (platform/terminal/terminal_view.h)
 // draws page 0 on the local terminal.
 #pragma once
 

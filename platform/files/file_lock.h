@@ -1,6 +1,6 @@
 // Files shared between nodes: appending a record under the whole-file lock, in one piece, the
 // length of a consistent snapshot under a shared lock, and holding the lock while the file is
-// read and replaced (the in-use marker is platform/in_use_marker.h's). Names are used as given
+// read and replaced (the in-use marker is platform/files/in_use_marker.h's). Names are used as given
 // (the door's working directory when they carry no path).
 #pragma once
 
