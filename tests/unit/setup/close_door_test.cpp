@@ -105,7 +105,7 @@ TEST_F(CloseDoorTest, GoodByeGivesUpOnAFullQueueAfterAFewSeconds) {
             LimitDeathTestRun();
             ConnectCaller(0);
             door.comPortName = "COM1:";
-            door.dropFileKind = "LOCAL";
+            door.dropFileKind = DropFileKind::Local;
             FillLine(slave_);
             if (!FillTransmitQueue()) std::exit(2);
             closeDownStart = ClockSecondsSinceStartDay();
