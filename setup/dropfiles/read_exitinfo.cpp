@@ -1,15 +1,15 @@
 // EXITINFO.BBS of QuickBBS and RemoteAccess, as Synchronet writes it beside DORINFO1.DEF: one
 // record of 903 bytes. DORINFO1.DEF gives the caller, the port and the rate; the record adds the
-// caller's security level and the call's time limit, little-endian words. Offsets count from 0:
+// caller's security level and the call's time limit, little-endian words. Offsets from 0:
 //
-//   0 word     the caller's rate              241 the user record (158 bytes):
-//   2          the board's record (168)           241 name, 277 city (Pascal strings)
-// 170          the time log (71)                  373 word: security level (used)
-// 399          the next event (19)                389 word: screen length
-// 418          mail flags, log-on time, date  435 word: the call's time limit, minutes (used)
-// 437 on       the board's working fields, the graphics flags and spare bytes
+//   0  the caller's rate (word)          399  the next event
+//   2  the board's record                418  mail flags, log-on time and date
+// 170  the time log                      435  the call's time limit in minutes (word, used)
+// 241  the user record: name, city,      437  the board's working fields, the graphics flags
+//      ..., at 373 the security level         and spare bytes, to 902
+//      (word, used)
 //
-// The write-back keeps every byte but the two it reads.
+// The write-back keeps every byte but the two words it reads.
 #include "setup/dropfiles/drop_file_parse.h"
 #include "state/door_state.h"
 

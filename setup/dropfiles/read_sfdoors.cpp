@@ -1,9 +1,9 @@
 // SFDOORS.DAT of SpitFire: 32 values, one per line; later lines are not read. The file is never
-// written back.
+// written back, so the caller's password is not read either.
 //
 //  1 user number (used)               17 sysop next TRUE/FALSE (used)
 //  2 full name (used)                 18 started from a front end
-//  3 password (used)                  19 software flow control
+//  3 password                         19 software flow control
 //  4 first name                       20 port (DTE) rate, 0 when not locked (used)
 //  5 caller's rate, 0 local (used)    21 error-correcting connection
 //  6 port number, 0 local (used)      22 conference last in (used)
@@ -26,7 +26,6 @@ void ParseSfDoors(std::string_view bytes) {
 
     door.userRecordNumber = static_cast<Number>(file.Number(1));
     door.userName = CallerName(file, 2, 2);
-    door.password = file.Text(3);
     const double rate = file.Number(5);
     const double port = file.Number(6);
     door.minutesAllowed = static_cast<Number>(file.Number(7));

@@ -1,9 +1,9 @@
 // TRIBBS.SYS of TriBBS: 19 values, one per line; later lines are not read. The file is never
-// written back.
+// written back, so the caller's password is not read either.
 //
 //  1 user record number (used)     8 phone number (used)           14 port (DTE) rate (used)
 //  2 name (used)                   9 city (used)                   15 RTS/CTS flow control Y/N
-//  3 password (used)              10 birth date                    16 error-correcting Y/N
+//  3 password                     10 birth date                    16 error-correcting Y/N
 //  4 security level (used)        11 node number (used)            17 BBS name
 //  5 expert Y/N (used)            12 port number, 0 local (used)   18 sysop name
 //  6 ANSI Y/N (used)              13 caller's rate, 0 local (used) 19 alias (name when 2 is empty)
@@ -17,7 +17,6 @@ void ParseTriBbs(std::string_view bytes) {
 
     door.userRecordNumber = static_cast<Number>(file.Number(1));
     door.userName = CallerName(file, 2, 19);
-    door.password = file.Text(3);
     door.securityLevel = file.Int32(4);
     door.expertFlag = YesValue(file, 5) ? "Y" : "N";
     door.graphicsMode = YesValue(file, 6) ? 1 : 0;

@@ -98,7 +98,7 @@ TEST(BoardFiles, FieldsBeyondTheCallerLine) {
 
     ResetDoorState();
     ParseSfDoors(Board("synchronet/SFDOORS.DAT"));
-    EXPECT_EQ(door.password.Text(), "SECRET      ");
+    EXPECT_EQ(door.password.Text(), std::string(12, '\0'));  // never written back: not read
     EXPECT_EQ(door.homePhone.Text(), "555-0102     ");
     EXPECT_EQ(door.sysopNext, kFlagOff);
     EXPECT_EQ(door.userRecordNumber, 3);
@@ -106,7 +106,7 @@ TEST(BoardFiles, FieldsBeyondTheCallerLine) {
     ResetDoorState();
     ParseTriBbs(Board("synchronet/TRIBBS.SYS"));
     EXPECT_EQ(door.expertFlag.Text(), "N");
-    EXPECT_EQ(door.password.Text(), "SECRET      ");
+    EXPECT_EQ(door.password.Text(), std::string(12, '\0'));  // never written back: not read
     EXPECT_EQ(door.userRecordNumber, 3);
 }
 
