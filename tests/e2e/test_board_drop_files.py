@@ -220,3 +220,22 @@ def test_the_sysop_sees_the_caller_of_a_new_kind_on_the_status_line(case):
         os.environ.pop("TOLVANES_COM1", None)
         caller.close()
         door.close()
+
+
+@pytest.mark.parametrize("line", ["fd", "stdio"])
+@pytest.mark.parametrize("case", list(ATTENDED))
+def test_new_kinds_on_a_line_the_board_hands_over(case, line):
+    name, beside, who, _ = ATTENDED[case]
+    caller = Caller()
+    door = HeadlessDoor(name, board("synchronet/" + name), line, caller,
+                        files={o: board("synchronet/" + f) for o, f in beside.items()})
+    try:
+        caller.wait_for("Welcome, %s!" % who)
+        caller.send(" ")
+        caller.wait_for(MENU_PROMPT)
+        caller.send("Q")
+        assert door.wait() == 0, door.stderr()
+        assert door.drop_file() == door.original
+    finally:
+        caller.close()
+        door.close()
