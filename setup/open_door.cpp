@@ -275,9 +275,10 @@ void OpenDoor() {
         ReadDropFile(kind, irqItem, addrItem);
     }
 
-    // A drop file that makes the visit local (COM0:, comm type 0, ...) needs the local keyboard.
-    if (door.baudRate == 1 && kind != DropFileKind::Local) RequireLocalKeyboard();
+    // A drop file that makes the visit local (COM0:, comm type 0, ...) needs the local keyboard,
+    // which the local screen has once it is taken.
     ViewStart();
+    if (door.baudRate == 1 && kind != DropFileKind::Local) RequireLocalKeyboard();
 
     // 15.
     door.timeAdjustment = 0;

@@ -239,3 +239,35 @@ def test_new_kinds_on_a_line_the_board_hands_over(case, line):
     finally:
         caller.close()
         door.close()
+
+
+# Drop files that make the visit local, with the sysop at the terminal: the visit runs on the
+# local screen. (id: name on disk, the board's file with a line changed, the caller's name)
+LOCAL_FILES = {
+    "DOORFILE.SR rate 0": ("DOORFILE.SR", "synchronet/DOORFILE.SR line 5 0", "Mary Jones"),
+    "TRIBBS.SYS port 0": ("TRIBBS.SYS", "synchronet/TRIBBS.SYS line 12 0", "Mary Jones"),
+    "DOOR.SYS COM0:": ("DOOR.SYS", "synchronet/DOOR.SYS.dos line 1 COM0:\r", "Mary Jones"),
+}
+
+
+@pytest.mark.parametrize("case", list(LOCAL_FILES))
+def test_a_local_visit_from_a_drop_file_runs_at_the_terminal(case):
+    name, source, who = LOCAL_FILES[case]
+    door = Door(config=None, files={"WELCOME": ["Welcome, @USER@!"], name: board(source)})
+    door.put("DOOR.CFG", [door.path(name), "The Test Board", "Sam", "Sysop", "1", "0"])
+    try:
+        door.start("DOOR.CFG")
+        door.wait_for("Welcome, %s!" % who)
+        assert "(Local) %s" % who in door.screen()[23]
+        door.type(" ")
+        door.wait_for(MENU_PROMPT)
+        door.type("Q")
+        assert door.wait_exit() == 0
+        after = open(door.path(name), "rb").read()
+        if name == "DOOR.SYS":  # written back: its 52 lines, CR LF, lines 32-52 as they were
+            assert raw_lines(after)[31:] == raw_lines(board(source))[31:]
+            assert len(raw_lines(after)) == 52 and after.count(b"\r\n") == 52
+        else:
+            assert after == board(source)
+    finally:
+        door.close()
