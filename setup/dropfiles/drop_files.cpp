@@ -8,16 +8,20 @@
 #include "platform/clock.h"
 #include "platform/files/file_replace.h"
 #include "setup/dropfiles/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_write.h"
 #include "setup/port_setup.h"
 #include "state/door_state.h"
 
 namespace {
 
-// The whole file at path, or the orderly stop naming it.
-std::string FileBytes(const std::string& path) {
+// The whole file at path, or the orderly stop naming it. The drop file itself is noted for the
+// write-back, which replaces only the file read here (not a DORINFO1.DEF read beside it).
+std::string FileBytes(const std::string& path, bool dropFile) {
     if (!FileExists(path)) StopOverDropFile("Could not find ( " + path + " )!");
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) StopOverDropFile("Could not read ( " + path + " )!");
+    FileIdentity read;
+    if (!ReadWholeFile(path, bytes, &read)) StopOverDropFile("Could not read ( " + path + " )!");
+    if (dropFile) NoteDropFileRead(read);
     return bytes;
 }
 
@@ -33,10 +37,10 @@ void ParseOrStop(const std::string& path, Parse parse) {
 
 // The caller's fields from the drop file of the kind.
 void ParseKind(DropFileKind kind, const std::string& path) {
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = FileBytes(path, true);
     if (kind == DropFileKind::ExitInfo) {
         const std::string dorInfoPath = ExitInfoCompanionPath(path);
-        const std::string dorInfo = FileBytes(dorInfoPath);
+        const std::string dorInfo = FileBytes(dorInfoPath, false);
         ParseOrStop(dorInfoPath, [&] { ParseDorInfo(dorInfo); });
         ParseOrStop(path, [&] { ParseExitInfo(bytes); });
         return;
