@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/files/file_replace.h"
 #include "setup/dropfiles/drop_file_lines.h"
+#include "setup/dropfiles/drop_file_parse.h"
 #include "setup/dropfiles/drop_file_write.h"
 #include "setup/dropfiles/drop_files.h"
 #include "state/door_state.h"
@@ -179,6 +180,32 @@ TEST_F(DropFileOpen, RecordAndTextFormatsAreWrittenBackInPlace) {
     ClockAdvance(15 * 60);  // 40 of 55 minutes left
     WriteDropFileBack();
     EXPECT_EQ(DropFileNow(), DropFixture("dorinfo_remote.expected"));
+}
+
+// EXITINFO.BBS with its DORINFO1.DEF: the record written back with the chat time given, the
+// DORINFO1.DEF beside it read and left alone; without DORINFO1.DEF the door stops naming it.
+TEST_F(DropFileOpen, ExitInfoIsReadWithItsDorInfoAndWrittenBackAlone) {
+    PtyPair com1(1);
+    const std::string boards = std::string(TOLVANES_FIXTURES) + "/boards/synchronet/";
+    const std::string record = DropFixtureAt(boards + "EXITINFO.BBS");
+    const std::string dorInfo = DropFixtureAt(boards + "DORINFO1.DEF");
+    door.dropFilePath = (dir / "exitinfo.bbs").string();
+    door.dropFileKind = DropFileKind::ExitInfo;
+    std::ofstream(door.dropFilePath, std::ios::binary) << record;
+    EXPECT_EXIT(ReadDropFile(DropFileKind::ExitInfo, "", ""), ::testing::ExitedWithCode(1),
+                "Could not find \\( /.*/DORINFO1.DEF \\)!");
+    std::ofstream((dir / "dorinfo1.def").string(), std::ios::binary) << dorInfo;
+    ReadDropFile(DropFileKind::ExitInfo, "", "");
+    EXPECT_EQ(door.userName, "MARY JONES");
+    EXPECT_EQ(door.minutesAllowed, 240);
+    EXPECT_EQ(door.securityLevel, 50);
+    EXPECT_EQ(door.baudRate, 38400);
+    door.timeAdjustment = 3;
+    WriteDropFileBack();
+    std::string expected = record;
+    expected[kExitInfoTimeLimit] = static_cast<char>(243);
+    EXPECT_EQ(DropFileNow(), expected);
+    EXPECT_EQ(DropFixtureAt((dir / "dorinfo1.def").string()), dorInfo);
 }
 
 }  // namespace
