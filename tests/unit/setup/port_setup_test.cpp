@@ -111,9 +111,9 @@ TEST_F(PortSetup, WithoutARateFromTheDropFileTheLineKeepsItsOwn) {
     ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &t), 0);
     int sockets[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
-    const std::pair<std::string, int32_t> cases[] = {
-        {pty.path, 4800}, {"fd:" + std::to_string(pty.slave), 4800},
-        {"fd:" + std::to_string(sockets[0]), 38400}};
+    const std::pair<std::string, int32_t> cases[] = {{pty.path, 4800},
+                                                     {"fd:" + std::to_string(pty.slave), 4800},
+                                                     {"fd:" + std::to_string(sockets[0]), 38400}};
     for (const auto& [line, rate] : cases) {
         SCOPED_TRACE(line);
         setenv("TOLVANES_COM3", line.c_str(), 1);
