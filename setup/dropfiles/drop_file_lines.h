@@ -1,7 +1,9 @@
 // The reading rules shared by the drop-file readers and the write-back: lines ending in CR LF or
-// LF alone, one value per line (text, number or the whole line), the little-endian fields of
-// PCBOARD.SYS, the number format of the text drop files, and the orderly stop on a drop file
-// that cannot be used. Line numbers are 1-based, as the formats count them.
+// LF alone, one value per line (text, number or the whole line; numbers read as
+// state/number_text.h reads them), the little-endian fields of the binary records, the number
+// format of the text drop files, the file's own line end and the bytes after the rewritten lines,
+// and the orderly stop on a drop file that cannot be used. Line numbers are 1-based, as the
+// formats count them.
 #pragma once
 
 #include <cstdint>
