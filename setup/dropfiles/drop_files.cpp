@@ -31,7 +31,7 @@ void ParseOrStop(const std::string& path, Parse parse) {
     try {
         parse();
     } catch (const DropFileDamage& damage) {
-        StopOverDropFile(DamagedDropFileMessage(path, damage.reason));
+        StopOverDropFile(DamagedDropFileMessage(path, damage.reason), damage.advice);
     }
 }
 
@@ -99,4 +99,8 @@ void ReadDropFile(DropFileKind kind, const std::string& irqItem, const std::stri
     door.minutesLeft = MinutesLeft();
     door.doorStartTime = ClockTimeText().substr(0, 5);
     door.currentForeground = 7;
+}
+
+const std::string& Door32LocalVisitAdvice() {
+    return Door32LocalAdvice();
 }
