@@ -50,10 +50,9 @@ std::string CallerName(const DropFileLines& file, int realName, int alias) {
 }
 
 bool YesValue(const DropFileLines& file, int n) {
-    std::string text = file.Text(n);
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string text = file.Text(n);
     double number = 0;
     if (NumberValue(text, number)) return number != 0;
-    return text == "Y" || text == "YES" || text == "TRUE";
+    const char first = text.empty() ? '\0' : text.front();
+    return first == 'Y' || first == 'y' || first == 'T' || first == 't';
 }

@@ -61,7 +61,8 @@ void SetCallerLine(bool local, double port, double rate);
 // A name line of the formats that give a real name and an alias: the real name, or the alias
 // when the real name is empty; a file that gives neither is damaged.
 std::string CallerName(const DropFileLines& file, int realName, int alias);
-// A yes/no value of the newer formats: "Y", "TRUE" or a number other than 0 (letters in any case).
+// A yes/no value of the newer formats: a text starting with Y or T ("Y", "YES", "TRUE" in any
+// letter case) or a number other than 0.
 bool YesValue(const DropFileLines& file, int n);
 
 // Cuts firstName and lastName from userName at its first blank. Without a blank, firstName is
