@@ -153,6 +153,27 @@ TEST(BoardFiles, LocalCallersOfTheNewKinds) {
     EXPECT_EQ(door.minutesAllowed, 1440);
 }
 
+TEST(BoardFiles, AnsiChoiceOfEachNewKind) {
+    struct Case {
+        const char* file;
+        void (*parse)(std::string_view);
+        int line;
+        const char* value;
+        int graphicsMode;
+    };
+    const Case cases[] = {
+        {"CHAIN.TXT", ParseChainTxt, 14, "0", 0},      {"DOORFILE.SR", ParseDoorFileSr, 2, "0", 0},
+        {"SFDOORS.DAT", ParseSfDoors, 10, "FALSE", 0}, {"SFDOORS.DAT", ParseSfDoors, 10, "true", 1},
+        {"TRIBBS.SYS", ParseTriBbs, 6, "N", 0},        {"TRIBBS.SYS", ParseTriBbs, 6, "y", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.value);
+        ResetDoorState();
+        c.parse(WithLine(Board(std::string("synchronet/") + c.file), c.line, c.value));
+        EXPECT_EQ(door.graphicsMode, c.graphicsMode);
+    }
+}
+
 // The damage reason a parser reports for the bytes, "" when it reads them.
 std::string DamageOf(const std::function<void(std::string_view)>& parse, const std::string& bytes) {
     ResetDoorState();
