@@ -16,6 +16,7 @@
 #include "engine/output.h"
 #include "platform/clock.h"
 #include "platform/files/file_lock.h"
+#include "platform/files/files.h"
 #include "setup/door_log.h"
 #include "state/door_state.h"
 

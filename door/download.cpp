@@ -14,6 +14,7 @@
 #include "engine/input.h"
 #include "engine/output.h"
 #include "platform/files/file_lock.h"
+#include "platform/files/files.h"
 #include "setup/console.h"
 #include "setup/door_log.h"
 #include "setup/node_directory.h"

@@ -14,8 +14,6 @@ void DoorInput(std::string_view prompt, int lineFeeds, int maxLength, int colour
 void InputField(std::string_view prompt, int maxLength, int rulerColour, int promptColour);
 // Waits that many seconds, watching the carrier.
 void DoorPause(int seconds);
-// True when a file (or directory) of that name exists.
-bool FileExists(std::string_view name);
 // One key waiting from the caller (one character), or "".
 std::string ReadRemoteKey();
 // The caller's keys waiting, read from the receive queue and decoded (0 in local mode).
