@@ -46,38 +46,41 @@ inline bool CodedWalkDone(const CodedWalk& walk) {
 }
 
 // The piece at the walk's position (which must not be at the end); the walk moves past it, and
-// past the end of the text where a code is cut off there.
-inline CodedPiece NextCodedPiece(CodedWalk& walk) {
+// past the end of the text where a code is cut off there. Inlined into each walk, so that a
+// piece costs no call on the way of every text to the caller.
+[[gnu::always_inline]] inline CodedPiece NextCodedPiece(CodedWalk& walk) {
     const std::string_view text = walk.text;
-    const std::size_t i = walk.at;
-    const auto charAt = [text](std::size_t n) { return n < text.size() ? text[n] : '\0'; };
-    const auto piece = [&walk, text, i](CodedKind kind, std::size_t end) {
-        walk.at = end;
-        return CodedPiece{kind, text.substr(i, end - i)};
-    };
-    const bool atSign = text[i] == '@';
-    if (atSign && charAt(i + 1) == 'X') {
+    const std::size_t i = walk.at, size = text.size();
+    const auto charAt = [text, size](std::size_t n) { return n < size ? text[n] : '\0'; };
+    CodedPiece piece;
+    std::size_t end;
+    if (text[i] == '@' && charAt(i + 1) == 'X') {
         const char code = charAt(i + 2);
         if (code == 'b' || code == 'i' || code == 'n') {
-            CodedPiece attribute = piece(CodedKind::Attribute, i + 3);
-            attribute.letter = code;
-            return attribute;
+            piece.kind = CodedKind::Attribute;
+            piece.letter = code;
+            end = i + 3;
+        } else {
+            piece.kind = CodedKind::Colour;
+            piece.background = CodedHexDigit(code);
+            piece.foreground = CodedHexDigit(charAt(i + 3));
+            end = i + 4;
         }
-        CodedPiece colour = piece(CodedKind::Colour, i + 4);
-        colour.background = CodedHexDigit(code);
-        colour.foreground = CodedHexDigit(charAt(i + 3));
-        return colour;
+    } else if (walk.colourCodesOnly) {
+        end = text.find("@X", i + 1);  // piece.kind is Text
+    } else if (text[i] != '@') {
+        end = text.find('@', i);
+    } else if (charAt(i + 1) == '@') {
+        piece.kind = CodedKind::Nothing;
+        end = i + 2;
+    } else if (const std::size_t close = text.find('@', i + 1); close != std::string_view::npos) {
+        piece.kind = CodedKind::MacroWord;
+        end = close + 1;
+    } else {
+        piece.kind = CodedKind::Nothing;  // a lone at-sign and the character after it
+        end = i + 2;
     }
-    if (walk.colourCodesOnly) {
-        const std::size_t next = text.find("@X", i + 1);
-        return piece(CodedKind::Text, next == std::string_view::npos ? text.size() : next);
-    }
-    if (!atSign) {
-        const std::size_t next = text.find('@', i);
-        return piece(CodedKind::Text, next == std::string_view::npos ? text.size() : next);
-    }
-    if (charAt(i + 1) == '@') return piece(CodedKind::Nothing, i + 2);
-    if (const std::size_t close = text.find('@', i + 1); close != std::string_view::npos)
-        return piece(CodedKind::MacroWord, close + 1);
-    return piece(CodedKind::Nothing, i + 2);
+    walk.at = end;  // npos, or beyond the end of a code cut off
+    piece.text = std::string_view(text.data() + i, (end < size ? end : size) - i);
+    return piece;
 }
