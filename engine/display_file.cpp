@@ -19,6 +19,7 @@ namespace {
 constexpr int kLinesPerPage = 24;
 constexpr int kNoMorePrompts = 25;  // a line count that never reaches 24 again
 constexpr int kStopCount = -1;
+constexpr int kPromptBackground = 0;  // black
 
 // Space, Ctrl-K and Ctrl-X stop a display.
 bool IsStopKey(const std::string& key) {
@@ -113,6 +114,8 @@ void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey,
 
 void MorePrompt() {
     door.suppressInputNewline = 1;
+    // The prompt's own colours, yellow on black, whatever the line before it left.
+    door.currentBackground = kPromptBackground;
     DoorPrint("More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontinous? ", 0, 0, 14);
     DoorInput("", 0, -1, 14);
     const std::string typed = UpperAscii(door.inputText);

@@ -16,6 +16,7 @@ std::string logPath;
 bool failureShown = false;
 bool endLogged = false;
 int64_t visitStartSeconds = 0;
+int64_t visitEndSeconds = -1;  // -1 until the mark
 
 constexpr uint8_t kLightRedOnBlack = 12;
 
@@ -112,9 +113,14 @@ void LogVisitStart() {
     DoorLog("visit started: " + door.dropFileKind + ", " + NamedSpeed() + ", " + NamedGraphics());
 }
 
+void MarkVisitEnd() {
+    if (visitEndSeconds < 0) visitEndSeconds = ClockWholeSeconds();
+}
+
 void LogVisitEnd() {
     if (endLogged) return;
     endLogged = true;
-    const int64_t minutes = (ClockWholeSeconds() - visitStartSeconds) / 60;
+    MarkVisitEnd();
+    const int64_t minutes = (visitEndSeconds - visitStartSeconds) / 60;
     DoorLog("visit ended: " + std::to_string(minutes < 0 ? 0 : minutes) + " minutes used");
 }

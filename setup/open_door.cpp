@@ -182,8 +182,10 @@ void StartupFailure(const std::vector<StartupLine>& lines) {
         ViewFatalLine(line.first, line.second + 16 * kBlack);
     }
     CloseConfigFile();
-    if (door.baudRate != 0 && door.baudRate != 1 && door.comPort != 0) {
-        int port = static_cast<int>(door.comPort);
+    // Only a port the driver took is put back: a line that failed to open is not opened again.
+    const bool numbered = door.comPort >= 1 && door.comPort <= kComPorts;
+    const int port = numbered ? static_cast<int>(door.comPort) : 0;
+    if (door.baudRate != 0 && door.baudRate != 1 && SlotOfPort(port) >= 0) {
         ComSetCtsFlow(port, false, error);
         ComClose(port, error);
     }

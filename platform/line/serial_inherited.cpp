@@ -1,7 +1,8 @@
 // Caller's lines handed over rather than opened as devices: descriptors named by "fd:N" or
 // "stdio", and connections the door makes itself for "tcp:HOST:PORT" (once, at the first open;
-// the connection is then kept for the life of the program like an inherited socket). The
-// driver works on duplicates of them.
+// the connection is then kept for the life of the program like an inherited socket, and a
+// connection that could not be made is not tried again). The driver works on duplicates of
+// them.
 #include "platform/line/serial_inherited.h"
 
 #include <fcntl.h>
@@ -34,10 +35,12 @@ int greetedCount = 0;
 constexpr int kConnectTimeoutMs = 10000;
 constexpr const char kTcpPrefix[] = "tcp:";
 
-// The connections made for "tcp:" lines, by the text after the prefix.
+// The connections tried for "tcp:" lines, by the text after the prefix: the descriptor, or -1
+// and why it could not be made.
 struct TcpConnection {
     std::string target;
     int fd = -1;
+    std::string failure;
 };
 TcpConnection connections[4];
 int connectionCount = 0;
@@ -46,11 +49,17 @@ bool IsTcpPath(const char* path) {
     return std::strncmp(path, kTcpPrefix, sizeof kTcpPrefix - 1) == 0;
 }
 
+// The connection tried for a target, or nullptr when none was.
+const TcpConnection* Tried(const std::string& target) {
+    for (int i = 0; i < connectionCount; ++i)
+        if (connections[i].target == target) return &connections[i];
+    return nullptr;
+}
+
 // The connection made for a target, or -1.
 int ConnectionTo(const std::string& target) {
-    for (int i = 0; i < connectionCount; ++i)
-        if (connections[i].target == target) return connections[i].fd;
-    return -1;
+    const TcpConnection* tried = Tried(target);
+    return tried ? tried->fd : -1;
 }
 
 // Splits "HOST:PORT" (or "[v6 address]:PORT") at its last colon; false when a part is missing.
@@ -95,26 +104,43 @@ int ConnectTo(const addrinfo* a) {
     return fd;
 }
 
-// Makes the connection of a "tcp:" target once; false with the reason when it cannot be made.
-bool Connect(const std::string& target, std::string& reason) {
-    if (ConnectionTo(target) >= 0) return true;
-    std::string host, port;
+// True for a port number 1-65535 in decimal digits (the resolver would take 99999 modulo
+// 65536, and a service name from the system's list).
+bool ValidTcpPort(const std::string& port) {
+    if (port.empty() || port.size() > 5) return false;
+    long value = 0;
+    for (char c : port) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= 65535;
+}
+
+// The host and port of a target; false with the reason when it is not of the form.
+bool ParseTarget(const std::string& target, std::string& host, std::string& port,
+                 std::string& reason) {
     if (!SplitTarget(target, host, port)) {
         reason = "not of the form tcp:HOST:PORT";
         return false;
     }
-    if (connectionCount == static_cast<int>(std::size(connections))) {
-        reason = "too many connections";
+    if (!ValidTcpPort(port)) {
+        reason = "port not in 1-65535";
         return false;
     }
+    return true;
+}
+
+// Connects to host and port; the descriptor, or -1 with the reason.
+int ConnectToHost(const std::string& host, const std::string& port, std::string& reason) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
     if (status != 0) {
         reason = gai_strerror(status);
-        return false;
+        return -1;
     }
     int fd = -1;
     int error = 0;
@@ -123,12 +149,29 @@ bool Connect(const std::string& target, std::string& reason) {
         if (fd < 0) error = errno;
     }
     freeaddrinfo(found);
-    if (fd < 0) {
-        reason = std::strerror(error);
+    if (fd < 0) reason = std::strerror(error);
+    return fd;
+}
+
+// Makes the connection of a "tcp:" target at the first try; later tries get what that one
+// found: the connection, or the reason it could not be made (a line that failed to open is
+// not opened again, which would make the caller wait out a time-out once more).
+bool Connect(const std::string& target, std::string& reason) {
+    if (const TcpConnection* tried = Tried(target)) {
+        reason = tried->failure;
+        return tried->fd >= 0;
+    }
+    std::string host, port;
+    if (!ParseTarget(target, host, port, reason)) return false;
+    if (connectionCount == static_cast<int>(std::size(connections))) {
+        reason = "too many connections";
         return false;
     }
-    connections[connectionCount++] = TcpConnection{target, fd};
-    return true;
+    TcpConnection& made = connections[connectionCount++];
+    made.target = target;
+    made.fd = ConnectToHost(host, port, made.failure);
+    reason = made.failure;
+    return made.fd >= 0;
 }
 
 // The descriptors a path names, or false.

@@ -19,7 +19,9 @@ struct InheritedLine {
 // True when path names an inherited line rather than a device.
 bool IsInheritedLinePath(const char* path);
 // Makes the connection a "tcp:" path names, unless it is made already (true for other paths);
-// false with the reason (refused, timed out, unknown host ...) when it cannot be made.
+// false with the reason (refused, timed out, unknown host, a port outside 1-65535 ...) when it
+// cannot be made. A connection is tried once: after a failure every later open of the path
+// fails at once with the same reason.
 bool InheritedLineConnect(const char* path, std::string& reason);
 // Takes the line path names; false when the descriptor is not open.
 bool InheritedLineOpen(const char* path, InheritedLine& line);

@@ -1,5 +1,6 @@
 """The door log as a sysop reads it after the visits: a remote visit with LOG (clock sped up)
-leaves one line for each of its events with the node and the caller's name, twenty nodes
+leaves one line for each of its events with the node and the caller's name, a hang-up during
+the good-bye comes before the one line of the visit's end, twenty nodes
 logging into one file at once leave every line whole, and a log that cannot be written is
 reported once while the visit goes on as usual."""
 
@@ -7,15 +8,19 @@ import os
 import pathlib
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
 
-from doorlib import BIN, MENU_PROMPT, binary_for, write_lines
+import pytest
+
+from doorlib import BIN, MENU_PROMPT, PRESS_ANY_KEY, binary_for, write_lines
 from dropfile_samples import door_sys
 from faultlib import FAKETIME_LIB
 from remote_caller import Caller
 from test_concurrency import start_together
+from test_linux_boards import HeadlessDoor, RawSocketCaller, fixture
 from visit import Visit
 
 LINE = re.compile(r"^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d) node (\d+) \[([^\]\x00-\x1f]*)\] (.+)$")
@@ -92,6 +97,46 @@ def test_remote_visit_logs_each_event_with_node_and_name():
         assert not any("SECRET" in e for e in events)  # the drop file's password
     finally:
         v.close()
+
+
+@pytest.mark.parametrize("line", ["device", "socket"])
+def test_a_hang_up_during_the_good_bye_comes_before_the_one_visit_end(line):
+    # Q, then the caller hangs up while "Closing Door . . ." is under way (real time: the good-bye
+    # takes three seconds).
+    listener = None
+    if line == "socket":
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        door = HeadlessDoor("DOOR.SYS", fixture("door.sys"),
+                            "tcp:127.0.0.1:%d" % listener.getsockname()[1], items="RAWSOCKET LOG",
+                            speed=1)
+        listener.settimeout(20)
+        caller = RawSocketCaller(listener.accept()[0])
+    else:
+        caller = Caller()
+        door = HeadlessDoor("DOOR.SYS", fixture("door.sys"), "device", caller, items="LOG",
+                            speed=1)
+    try:
+        caller.wait_for(PRESS_ANY_KEY)
+        caller.send(" ")
+        caller.wait_for(MENU_PROMPT)
+        caller.send("Q")
+        caller.wait_for("Closing Door")
+        if line == "socket":
+            caller.sock.shutdown(socket.SHUT_RDWR)
+        else:
+            caller.hang_up()
+        assert door.wait() == 0, door.stderr()
+        events = [event for _, _, event in parsed(door.path("TOLVANES.LOG"))]
+        assert events[-2] == "carrier lost", events
+        assert re.fullmatch(r"visit ended: 0 minutes used", events[-1]), events
+        assert sum(e.startswith("visit ended") for e in events) == 1, events
+    finally:
+        caller.close()
+        door.close()
+        if listener:
+            listener.close()
 
 
 def test_twenty_nodes_logging_at_once_leave_every_line_whole(tmp_path):

@@ -110,6 +110,21 @@ TEST_F(DisplayFileTest, MorePromptAfterEvery24Lines) {
     }
 }
 
+// A More prompt that falls among lines in other colours (an ad in yellow on red) is yellow on
+// black from its first word.
+TEST_F(DisplayFileTest, MorePromptSetsItsOwnColours) {
+    UseSystemClock();
+    ConnectCaller(1);
+    std::string text;
+    for (int i = 1; i <= 30; ++i) text += "@X4EFOR SALE " + std::to_string(i) + "\r\n";
+    std::string name = Write("REDADS", text);
+    ScriptedCaller caller(master_, {{"ontinous? ", "c"}});
+    ShowFile(name, 0, 1, 0);
+    std::string seen = caller.Finish();
+    EXPECT_NE(seen.find("FOR SALE 24\r\n\x1b[1;33;40mMore ["), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\x1b[1;33;41mFOR SALE 25"), std::string::npos);
+}
+
 TEST_F(DisplayFileTest, StopKeysFromEitherSide) {
     for (const char* key : {" ", "\x0b", "\x18"}) {
         for (bool local : {true, false}) {
