@@ -92,10 +92,10 @@ void ShowOpened(LineFile& file, uintmax_t length, int morePrompts, int pressKey,
 
 }  // namespace
 
-void ShowFileBytes(const std::string& name, uintmax_t length, int morePrompts, int pressKey,
+void ShowFileBytes(int fd, uintmax_t length, int morePrompts, int pressKey,
                    const LineWriter& writeLine) {
     LineFile file;
-    LineFileOpen(file, FileSystemName(name));
+    LineFileOpenDescriptor(file, fd);
     ShowOpened(file, length, morePrompts, pressKey, writeLine);
 }
 
@@ -107,8 +107,9 @@ void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey,
         if (FileExists(graphicsName)) name = graphicsName;
     }
     LineFile file;
-    // A directory of the name opens but has no lines: it is not found either.
-    if (FileExists(name) && !PathIsDirectory(name)) LineFileOpen(file, FileSystemName(name));
+    // What is not a regular file (a folder, a FIFO, a device) is not found either, and is not
+    // waited for.
+    if (FileExists(name)) LineFileOpenRegular(file, FileSystemName(name));
     ShowOpened(file, UINTMAX_MAX, morePrompts, pressKey, writeLine);
 }
 

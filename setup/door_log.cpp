@@ -14,6 +14,7 @@ namespace {
 
 std::string logPath;
 bool failureShown = false;
+bool logLeftCut = false;  // a line was left cut short: nothing more is written this visit
 bool endLogged = false;
 int64_t visitStartSeconds = 0;
 int64_t visitEndSeconds = -1;  // -1 until the mark
@@ -77,6 +78,7 @@ void TakeLogItem(std::string& items, std::string& typed) {
 void SetDoorLogPath(const std::string& path) {
     logPath = path;
     failureShown = false;
+    logLeftCut = false;
 }
 
 std::string DoorLogLine(const ClockDate& date, const std::string& time, long node,
@@ -94,7 +96,7 @@ std::string DoorLogLine(const ClockDate& date, const std::string& time, long nod
 }
 
 void DoorLog(std::string_view event) {
-    if (logPath.empty()) return;
+    if (logPath.empty() || logLeftCut) return;
     // Date and time of the same day, even when midnight passes between the two readings.
     ClockDate date = ClockToday();
     std::string time = ClockTimeText();
@@ -104,8 +106,10 @@ void DoorLog(std::string_view event) {
     }
     const long node = std::isfinite(door.nodeNumber) ? std::lround(door.nodeNumber) : 0;
     int error = 0;
-    if (!LogAppendLine(logPath, DoorLogLine(date, time, node, door.userName, event), error))
-        ShowFailureOnce(error);
+    const LogAppendResult result =
+        LogAppendLine(logPath, DoorLogLine(date, time, node, door.userName, event), error);
+    if (result == kLogLeftCut) logLeftCut = true;
+    if (result != kLogWritten) ShowFailureOnce(error);
 }
 
 void LogVisitStart() {

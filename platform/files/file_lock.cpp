@@ -74,6 +74,21 @@ bool CloseFile(int fd) {
     return close(fd) == 0 || errno == EINTR;
 }
 
+// Opens a regular file without waiting for a FIFO's other end or a device; -1 with errno, EINVAL
+// for what is not a regular file.
+int OpenRegular(const std::string& name, int flags) {
+    int fd = open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        CloseFile(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 }  // namespace
 
 void FileSetShareRetries(int retries) {
@@ -87,7 +102,7 @@ int FileShareRetries() {
 AppendResult FileAppendLocked(const std::string& name, std::string_view bytes) {
     int fd = -1;
     for (int tries = 1;; ++tries) {
-        fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        fd = OpenRegular(name, O_WRONLY | O_APPEND | O_CREAT);
         if (fd < 0) return kAppendOpenFailed;
         if (int error = LockWithRetries(fd); error != 0) {
             CloseFile(fd);
@@ -117,21 +132,51 @@ AppendResult FileAppendLocked(const std::string& name, std::string_view bytes) {
     return closed ? kAppendDone : kAppendCloseFailed;
 }
 
-SnapshotResult FileSnapshotLength(const std::string& name, uintmax_t& length) {
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kSnapshotOpenFailed;
-    if (int error = LockWithRetries(fd, F_RDLCK); error != 0) {
-        CloseFile(fd);
-        return error == EAGAIN ? kSnapshotLockFailed : kSnapshotLockRefused;
+FileSnapshot::~FileSnapshot() {
+    FileSnapshotClose(*this);
+}
+
+SnapshotResult FileSnapshotOpen(const std::string& name, FileSnapshot& snapshot) {
+    FileSnapshotClose(snapshot);
+    for (int tries = 1;; ++tries) {
+        int fd = OpenRegular(name, O_RDONLY);
+        if (fd < 0) return kSnapshotOpenFailed;
+        if (int error = LockWithRetries(fd, F_RDLCK); error != 0) {
+            CloseFile(fd);
+            return error == EAGAIN ? kSnapshotLockFailed : kSnapshotLockRefused;
+        }
+        // A rewrite that renamed a new file over the name while the lock was waited for: the
+        // snapshot is of the new one.
+        if (!NamesOpenFile(name, fd) && tries < kReopenTries) {
+            SetWholeFileLock(fd, F_UNLCK);
+            CloseFile(fd);
+            continue;
+        }
+        // No writer holds the lock now, so the file ends after a whole record.
+        struct stat now;
+        bool known = fstat(fd, &now) == 0;
+        SetWholeFileLock(fd, F_UNLCK);
+        if (!known) {
+            CloseFile(fd);
+            return kSnapshotOpenFailed;
+        }
+        snapshot.fd = fd;
+        snapshot.length = static_cast<uintmax_t>(now.st_size);
+        return kSnapshotDone;
     }
-    // No writer holds the lock now, so the file ends after a whole record.
-    struct stat now;
-    bool known = fstat(fd, &now) == 0;
-    SetWholeFileLock(fd, F_UNLCK);
-    CloseFile(fd);
-    if (!known) return kSnapshotOpenFailed;
-    length = static_cast<uintmax_t>(now.st_size);
-    return kSnapshotDone;
+}
+
+void FileSnapshotClose(FileSnapshot& snapshot) {
+    if (snapshot.fd >= 0) CloseFile(snapshot.fd);
+    snapshot.fd = -1;
+    snapshot.length = 0;
+}
+
+SnapshotResult FileSnapshotLength(const std::string& name, uintmax_t& length) {
+    FileSnapshot snapshot;
+    SnapshotResult result = FileSnapshotOpen(name, snapshot);
+    if (result == kSnapshotDone) length = snapshot.length;
+    return result;
 }
 
 bool FileCutTo(const std::string& name, uintmax_t length) {
@@ -148,9 +193,9 @@ bool FileLockWhole(const std::string& name, bool exclusive, const std::function<
                    LockedFile& file, int& error) {
     bool waited = false;
     for (int tries = 1;; ++tries) {
-        int fd = open(name.c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        int fd = OpenRegular(name, exclusive ? O_RDWR : O_RDONLY);
         if (fd < 0) {
-            error = errno;
+            error = errno == EINVAL ? kNotARegularFile : errno;
             return false;
         }
         struct flock lock = {};

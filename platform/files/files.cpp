@@ -16,6 +16,12 @@ bool PathIsDirectory(std::string_view name) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool PathIsRegularFile(std::string_view name) {
+    std::string path = FileSystemName(name);
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool FileExists(std::string_view name) {
     std::string path = FileSystemName(name);
     struct stat info;

@@ -12,3 +12,5 @@ std::string FileSystemName(std::string_view name);
 bool FileExists(std::string_view name);
 // True when the name is a directory.
 bool PathIsDirectory(std::string_view name);
+// True when the name is a regular file (a symbolic link followed): no FIFO, device or folder.
+bool PathIsRegularFile(std::string_view name);

@@ -2,6 +2,7 @@
 #include "platform/files/line_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +50,30 @@ bool LineFileOpen(LineFile& file, const std::string& path) {
     LineFileClose(file);
     file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     return file.fd >= 0;
+}
+
+bool LineFileOpenRegular(LineFile& file, const std::string& path) {
+    LineFileClose(file);
+    // Not waiting for a FIFO's writer; a regular file reads the same either way.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.fd = fd;
+    return true;
+}
+
+bool LineFileOpenDescriptor(LineFile& file, int fd) {
+    LineFileClose(file);
+    file.fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (file.fd >= 0 && LineFileSeek(file, 0)) return true;
+    LineFileClose(file);
+    return false;
 }
 
 bool LineFileIsOpen(const LineFile& file) {

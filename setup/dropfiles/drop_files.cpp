@@ -9,6 +9,7 @@
 #include "platform/files/file_replace.h"
 #include "platform/files/files.h"
 #include "setup/dropfiles/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_write.h"
 #include "setup/port_setup.h"
 #include "state/door_state.h"
 
@@ -24,7 +25,9 @@ void ReadDropFile(Parser parse, const std::string& irqItem, const std::string& a
     if (!FileExists(path)) StopOverDropFile("Could not find ( " + path + " )!");
 
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) StopOverDropFile("Could not read ( " + path + " )!");
+    FileIdentity read;
+    if (!ReadWholeFile(path, bytes, &read)) StopOverDropFile("Could not read ( " + path + " )!");
+    NoteDropFileRead(read);
     try {
         parse(bytes);
     } catch (const DropFileDamage& damage) {

@@ -1,12 +1,13 @@
 """The door log as a sysop reads it after the visits: a remote visit with LOG (clock sped up)
 leaves one line for each of its events with the node and the caller's name, a hang-up during
-the good-bye comes before the one line of the visit's end, twenty nodes
-logging into one file at once leave every line whole, and a log that cannot be written is
-reported once while the visit goes on as usual."""
+the good-bye comes before the one line of the visit's end, twenty nodes logging into one file
+at once leave every line whole, a log that cannot be written is reported once while the visit
+goes on as usual, and a line a full disk cuts short is taken back."""
 
 import os
 import pathlib
 import re
+import resource
 import shutil
 import socket
 import subprocess
@@ -240,3 +241,92 @@ def run_with_closed_log(tmp_path):
         "Door log ( %s ) cannot be written: Permission denied" % log]
     assert not os.path.exists(log)
     assert b"FOR SALE: TENT" in open(str(door_dir / "TOLVANES.DAT"), "rb").read()
+
+
+def visit_with_log(door_dir, log, limit=None):
+    """One remote visit logging to log, the caller in and out again; (exit code, stderr)."""
+    caller = Caller()
+    env = dict(os.environ, TOLVANES_COM1=caller.device, LD_PRELOAD=FAKETIME_LIB,
+               FAKETIME="+0 x10")
+
+    def with_limit():
+        if limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    door = subprocess.Popen([os.path.abspath(BIN), "DOOR.CFG", "LOG=" + log], cwd=door_dir,
+                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, preexec_fn=with_limit)
+    try:
+        caller.wait_for("Press [ANY KEY]")
+        caller.send(" ")
+        caller.wait_for(MENU_PROMPT)
+        caller.send("Q")
+        _, errors = door.communicate(timeout=60)
+    finally:
+        caller.close()
+        if door.poll() is None:
+            door.kill()
+    return door.returncode, errors.decode()
+
+
+@pytest.mark.parametrize("full", ["file-size limit", "full filesystem"])
+def test_log_line_cut_short_is_taken_back_and_the_next_node_starts_a_line(tmp_path, full):
+    """A line the disk has room for only part of is not left in the log: the log stays as it
+    was, the failure is told once, and the next node's lines are whole lines of their own."""
+    door_dir = str(tmp_path / "door")
+    os.mkdir(door_dir)
+    write_lines(os.path.join(door_dir, "DOOR.SYS"), drop_file())
+    write_lines(os.path.join(door_dir, "DOOR.CFG"), [os.path.join(door_dir, "DOOR.SYS"),
+                                                     "The Test Board", "Sam", "Sysop", "1", "0"])
+    logs = str(tmp_path / "logs")
+    os.mkdir(logs)
+    mounted = full == "full filesystem" and os.getuid() == 0 and subprocess.run(
+        ["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", logs],
+        capture_output=True).returncode == 0
+    if full == "full filesystem" and not mounted:
+        pytest.skip("no tmpfs can be mounted here")
+    try:
+        log = os.path.join(logs, "DOORS.LOG")
+        earlier = b"2026-12-20T10:00:00 node 2 [SOMEONE ELSE] visit started\n"
+        # The log ends 20 bytes before the end of a page: room for 20 bytes of the next line.
+        with open(log, "wb") as f:
+            f.write(earlier * (4096 // len(earlier)))
+            f.write(b"-" * (4096 * 2 - 20 - f.tell() - 1) + b"\n")
+        before = open(log, "rb").read()
+        filler = os.path.join(logs, "FILLER")
+        if mounted:
+            with open(filler, "wb", buffering=0) as f:
+                try:
+                    while True:
+                        f.write(b"\0" * 512)
+                except OSError:
+                    pass
+        code, errors = visit_with_log(door_dir, log,
+                                      None if mounted else len(before) + 20)
+        assert code == 0
+        assert open(log, "rb").read() == before
+        reason = "No space left on device" if mounted else "File too large"
+        assert errors.splitlines() == ["Door log ( %s ) cannot be written: %s" % (log, reason)]
+        # Room again: the next visit's lines follow as whole lines.
+        if mounted:
+            os.remove(filler)
+        code, errors = visit_with_log(door_dir, log)
+        assert code == 0 and errors == ""
+        after = open(log, "rb").read()
+        assert after.startswith(before)
+        events = [e for _, _, e in parsed_bytes(after[len(before):])]
+        assert events[0] == "visit started: DOORSYS, 2400 bit/s, ANSI", events
+    finally:
+        if mounted:
+            if subprocess.run(["umount", logs], capture_output=True).returncode != 0:
+                subprocess.run(["umount", "-l", logs], capture_output=True)
+
+
+def parsed_bytes(data):
+    path = tempfile.mktemp(prefix="tv_log_")
+    with open(path, "wb") as f:
+        f.write(data)
+    try:
+        return parsed(path)
+    finally:
+        os.remove(path)
