@@ -22,6 +22,7 @@
 #include "setup/door_log.h"
 #include "setup/node_directory.h"
 #include "state/door_state.h"
+#include "state/text_case.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ constexpr int kGreen = 10, kRed = 12, kYellow = 14, kWhite = 15;
 // The protocol of an answer, or null for N and anything not in the table.
 const Protocol* FindProtocol(const std::string& answer) {
     if (answer.size() != 1) return nullptr;
-    char key = answer[0];
-    if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+    const char key = UpperAscii(answer[0]);
     for (const Protocol& p : kProtocols)
         if (p.key == key) return &p;
     return nullptr;
