@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/files/file_lock.h"
+#include "platform/files/files.h"
 #include "platform/files/line_file.h"
 #include "platform/terminal/terminal_view.h"
 #include "setup/command_options.h"
@@ -21,6 +22,7 @@
 #include "setup/end_request.h"
 #include "setup/local_login.h"
 #include "state/door_state.h"
+#include "state/text_case.h"
 
 namespace {
 
@@ -35,13 +37,6 @@ constexpr int kLightRed = 12;
 constexpr int kYellow = 14;
 constexpr int kBlack = 0;
 constexpr int kStartupFailed = 1;  // the exit code of every start-up failure
-
-std::string UpperCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 bool EndsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -155,7 +150,7 @@ void TakeNodeOption() {
 DropFileKind KindFromDropFilePath(const std::string& path) {
     // Linux file names have letter case, and boards write these names in either. The ending
     // wins over a DORINFO elsewhere in the path.
-    const std::string name = UpperCase(path);
+    const std::string name = UpperAscii(path);
     if (EndsWith(name, "DOOR32.SYS")) return DropFileKind::Door32;
     if (EndsWith(name, "CHAIN.TXT")) return DropFileKind::ChainTxt;
     if (EndsWith(name, "DOORFILE.SR")) return DropFileKind::DoorFileSr;
@@ -261,11 +256,11 @@ void OpenDoor() {
     configName = tail.substr(0, space);
     std::string typedItems = space == std::string::npos ? "" : tail.substr(space + 1);
     // With -D the configuration file may be left out: the first word is then an item.
-    if (options.dropFileGiven && (configName.empty() || IsItemWord(UpperCase(configName)))) {
+    if (options.dropFileGiven && (configName.empty() || IsItemWord(UpperAscii(configName)))) {
         configName.clear();
         typedItems = tail;
     }
-    door.commandLine = UpperCase(typedItems);
+    door.commandLine = UpperAscii(typedItems);
     // The log first, so that it has every start-up failure and its path no other item.
     TakeLogItem(door.commandLine, typedItems);
     if (!options.missing.empty())
@@ -278,7 +273,7 @@ void OpenDoor() {
         lines.insert(lines.end(), kExampleLines.begin(), kExampleLines.end());
         StartupFailure(lines);
     }
-    if (UpperCase(configName) == "LOCAL") {
+    if (UpperAscii(configName) == "LOCAL") {
         std::vector<StartupLine> lines = {
             {"Must still include a configuration file for local mode use!", kLightRed}};
         lines.insert(lines.end(), kExampleLines.begin(), kExampleLines.end());

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/files/file_replace.h"
+#include "platform/files/files.h"
 #include "setup/dropfiles/drop_file_parse.h"
 #include "setup/dropfiles/drop_file_write.h"
 #include "setup/port_setup.h"
