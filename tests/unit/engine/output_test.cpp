@@ -200,6 +200,9 @@ TEST_F(OutputTest, NothingReachesThePortInLocalMode) {
 }
 
 TEST_F(OutputTest, LongTextReachesTheCallerWhole) {
+    // The real clock: on the test clock every wait for room in the transmit queue jumps ahead,
+    // and the door would take the reader, slower than that, for a stalled caller and end.
+    ClockUseSystemTime();
     ConnectCaller(0);
     std::string text;
     for (int i = 0; i < 40000; ++i) text += static_cast<char>('a' + i % 26);
