@@ -36,10 +36,11 @@ struct SocketLine {
         if (given >= 0) close(given);
     }
     // What the peer receives until `count` bytes came or nothing more for quietMs, after the
-    // port's gathered output went out (as at the door's next wait).
-    std::string Read(std::size_t count, int quietMs = 2000) const {
+    // port's gathered output went out (as at the door's next wait); on a thread of its own
+    // (push false) the door's side pushes itself.
+    std::string Read(std::size_t count, int quietMs = 2000, bool push = true) const {
         int error = 0;
-        ComPushOutput(kPort, error);
+        if (push) ComPushOutput(kPort, error);
         std::string got;
         char buffer[4096];
         while (got.size() < count) {
@@ -117,7 +118,7 @@ TEST_F(InheritedSocket, OutputBeyondWhatThePeerTakesArrivesEncodedWholeAndInOrde
     std::string got;
     std::thread reader([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        got = line.Read(expected.size());
+        got = line.Read(expected.size(), 2000, false);
     });
     for (std::size_t done = 0; done < text.size();) {
         const std::string piece = text.substr(done, 4000);
@@ -131,6 +132,8 @@ TEST_F(InheritedSocket, OutputBeyondWhatThePeerTakesArrivesEncodedWholeAndInOrde
         done += static_cast<std::size_t>(taken);
         if (taken == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    int error = 0;
+    ComPushOutput(kPort, error);  // what the door's next wait would send
     reader.join();
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);

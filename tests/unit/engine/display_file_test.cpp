@@ -180,6 +180,8 @@ TEST_F(DisplayFileTest, ALongFileArrivesWholeAndInOrder) {
     });
     ShowFile(name, 0, 0, 0);
     SendRemote("END");
+    int error = 0;
+    ComPushOutput(1, error);  // what the door's next wait would send
     reader.join();
     EXPECT_EQ(seen.size(), expected.size());
     EXPECT_TRUE(seen == expected);

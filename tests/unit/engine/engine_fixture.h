@@ -172,11 +172,10 @@ protected:
     }
 
     // Reads until count bytes have come (or ten idle seconds passed), for texts larger than
-    // the transmit queue.
+    // the transmit queue; may run on a thread of its own (the door's side then hands on what it
+    // gathered last itself, with ComPushOutput, as its next wait would).
     std::string CallerReceivesBytes(size_t count) {
         std::string bytes;
-        int error = 0;
-        ComPushOutput(1, error);  // what the door's next wait would send
         for (int idle = 0; bytes.size() < count && idle < 500;) {
             pollfd p{master_, POLLIN, 0};
             char buffer[4096];

@@ -210,6 +210,8 @@ TEST_F(OutputTest, LongTextReachesTheCallerWhole) {
     std::thread reader([&] { received = CallerReceivesBytes(2 * text.size()); });
     WriteCoded(text);
     WriteCoded(text);
+    int error = 0;
+    ComPushOutput(1, error);  // what the door's next wait would send
     reader.join();
     EXPECT_EQ(received.size(), 2 * text.size());
     EXPECT_TRUE(received == text + text);
