@@ -9,15 +9,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --arm64
 build=${ARM64_BUILD_DIR:-build-arm64}
 start=$(date +%s)
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-    -DCMAKE_BUILD_TYPE=Release >"$build.configure.log" 2>&1 ||
-    { cat "$build.configure.log" >&2; exit 1; }
-if grep -qiE 'warning' "$build.configure.log"; then
-    cat "$build.configure.log" >&2
-    echo "configuring $build printed warnings" >&2
-    exit 1
-fi
-bash scripts/build-checked.sh "$build"
+bash scripts/build-checked.sh --configure "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+    -DCMAKE_BUILD_TYPE=Release
 for program in tolvanes kestrun tolvanes-ads; do
     file -L "$build/$program" | grep -q 'ARM aarch64' ||
         { echo "$build/$program is not an arm64 program" >&2; exit 1; }
