@@ -1,6 +1,6 @@
 // The record parser of tolvanes-ads. A record must be exactly what the door writes, line for
-// line; where one is not, the lines up to the next place where a whole record starts are one
-// piece that is kept as it stands.
+// line, whatever its text holds; where one is not, the lines up to the next place where a whole
+// record starts are one piece that is kept as it stands.
 #include "ads/ad_file.h"
 
 namespace {
@@ -46,7 +46,12 @@ bool ParseHeading(std::string_view line, AdPiece& ad) {
     return true;
 }
 
-// The number of lines of a whole record starting at line i, or 0 when none starts there.
+// The number of lines of a whole record starting at line i, or 0 when none starts there. The
+// record is read by its structure: the empty line, the rule, the heading and the rule, then one
+// to ten lines of text up to the rule that is followed by an empty line or the file's end, as
+// every record the door writes is. The text may hold anything a caller can type, rules and
+// headings too, but no empty line. Only where lines that are no record were put right after a
+// record (an edit by hand) does the first rule after the text's first line close it.
 size_t RecordAt(const AdFile& file, size_t i, AdPiece& ad) {
     const size_t count = file.lines.size();
     auto text = [&](size_t k) { return LineText(file, k); };
@@ -55,12 +60,22 @@ size_t RecordAt(const AdFile& file, size_t i, AdPiece& ad) {
     if (i + 5 >= count) return 0;  // six lines at the least
     if (!text(i).empty() || !IsRule(text(i + 1)) || !IsRule(text(i + 3))) return 0;
     if (!ParseHeading(text(i + 2), ad)) return 0;
-    size_t k = i + 4;
-    while (k < count && k - (i + 4) < kMaxTextLines && !text(k).empty() && !IsRule(text(k))) ++k;
-    if (k == i + 4 || k >= count || !IsRule(text(k))) return 0;
-    for (size_t j = i; j <= k; ++j)
+    const size_t firstText = i + 4;
+    size_t closing = 0, firstRule = 0;
+    for (size_t k = firstText + 1; k < count && k <= firstText + kMaxTextLines; ++k) {
+        if (text(k).empty()) break;  // no record's text holds an empty line
+        if (!IsRule(text(k))) continue;
+        if (firstRule == 0) firstRule = k;
+        if (k + 1 == count || text(k + 1).empty()) {
+            closing = k;
+            break;
+        }
+    }
+    if (closing == 0) closing = firstRule;
+    if (closing == 0 || text(firstText).empty()) return 0;
+    for (size_t j = i; j <= closing; ++j)
         if (!whole(j)) return 0;
-    return k - i + 1;
+    return closing - i + 1;
 }
 
 std::vector<FileLine> CutLines(const std::string& bytes) {

@@ -11,9 +11,9 @@
 #include "ads/ad_commands.h"
 #include "ads/ad_file.h"
 #include "platform/clock.h"
-#include "platform/file_lock.h"
-#include "platform/file_replace.h"
-#include "platform/log_append.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/file_replace.h"
+#include "platform/files/log_append.h"
 
 namespace {
 
@@ -119,6 +119,94 @@ int Fail(const std::string& fileName, const std::string& reason) {
     return kError;
 }
 
+std::string LockErrorText(int error) {
+    return error == kNotARegularFile ? "not a regular file" : SystemErrorText(error);
+}
+
+// What a command is given besides the parsed file.
+struct Request {
+    std::vector<int> numbers;
+    bool dryRun = false;
+};
+
+// How many numbers a command takes.
+enum class Arity { kNone, kOne, kSome, kSomeOrAll };
+
+struct Command {
+    const char* name;
+    bool changes;  // may rewrite the file: the exclusive lock, unless a dry run
+    Arity arity;
+    const char* arityMessage;
+    CommandOutcome (*run)(const AdFile& file, const Request& request);
+};
+
+const Command kCommands[] = {
+    {"list", false, Arity::kNone, "list takes no arguments",
+     [](const AdFile& file, const Request&) { return ListAds(file); }},
+    {"show", false, Arity::kOne, "show takes one ad number",
+     [](const AdFile& file, const Request& r) { return ShowAd(file, r.numbers[0]); }},
+    {"delete", true, Arity::kSome, "delete needs ad numbers",
+     [](const AdFile& file, const Request& r) { return DeleteAds(file, r.numbers, r.dryRun); }},
+    {"expire", true, Arity::kOne, "expire takes one number",
+     [](const AdFile& file, const Request& r) {
+         return ExpireAds(file, r.numbers[0], Now(), r.dryRun);
+     }},
+    {"strip", true, Arity::kSomeOrAll, "strip needs ad numbers or --all",
+     [](const AdFile& file, const Request& r) { return StripAds(file, r.numbers, r.dryRun); }},
+};
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& command : kCommands)
+        if (name == command.name) return &command;
+    return nullptr;
+}
+
+bool ArityFits(Arity arity, size_t count, bool all) {
+    switch (arity) {
+        case Arity::kNone:
+            return count == 0;
+        case Arity::kOne:
+            return count == 1;
+        case Arity::kSome:
+            return count > 0;
+        case Arity::kSomeOrAll:
+            return (count > 0) != all;
+    }
+    return false;
+}
+
+// The whole-file lock, released when it goes out of scope.
+struct LockGuard {
+    LockedFile file;
+    ~LockGuard() { FileUnlockWhole(file); }
+};
+
+// Runs the command on the file under the lock; the lock is released before anything goes to
+// standard output.
+int RunLocked(const Command& command, const Request& request, const std::string& fileName,
+              CommandOutcome& outcome) {
+    LockGuard lock;
+    int error = 0;
+    auto waiting = [&] {
+        std::fprintf(stderr, "tolvanes-ads: %s is in use by a node; waiting for it...\n",
+                     fileName.c_str());
+    };
+    const bool exclusive = command.changes && !request.dryRun;
+    if (!FileLockWhole(fileName, exclusive, waiting, lock.file, error))
+        return Fail(fileName, LockErrorText(error));
+    std::string bytes;
+    if (!FileReadLocked(lock.file, bytes, error)) return Fail(fileName, SystemErrorText(error));
+    const AdFile file = ParseAdFile(std::move(bytes));
+    std::fputs(DamagedReport(file, "tolvanes-ads: " + fileName).c_str(), stderr);
+
+    outcome = command.run(file, request);
+    if (!outcome.error.empty()) return Fail(fileName, outcome.error);
+    if (outcome.changed && !ReplaceFileByRename(fileName, outcome.bytes, error))
+        return Fail(fileName,
+                    "cannot be rewritten (" + SystemErrorText(error) + "); it is left as it was");
+    return kDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,59 +220,24 @@ int main(int argc, char** argv) {
         return kDone;
     }
     if (args.words.empty()) return UsageError("no command given");
-    const std::string command = args.words[0];
-    const std::vector<std::string> rest(args.words.begin() + 1, args.words.end());
+    const Command* command = FindCommand(args.words[0]);
 
-    std::vector<int> numbers;
-    for (const std::string& word : rest) {
-        const int n = Number(word);
-        if (n < 0) return UsageError("not a number: " + word);
-        numbers.push_back(n);
+    Request request;
+    request.dryRun = args.dryRun;
+    for (auto word = args.words.begin() + 1; word != args.words.end(); ++word) {
+        const int n = Number(*word);
+        if (n < 0) return UsageError("not a number: " + *word);
+        request.numbers.push_back(n);
     }
-    const bool changes = command == "delete" || command == "expire" || command == "strip";
-    if (command == "list" && !numbers.empty()) return UsageError("list takes no arguments");
-    if (command == "show" && numbers.size() != 1) return UsageError("show takes one ad number");
-    if (command == "delete" && numbers.empty()) return UsageError("delete needs ad numbers");
-    if (command == "expire" && numbers.size() != 1) return UsageError("expire takes one number");
-    if (command == "strip" && numbers.empty() == !args.all)
-        return UsageError("strip needs ad numbers or --all");
-    if (args.all && command != "strip") return UsageError("--all goes with strip only");
-    if (command != "list" && command != "show" && !changes)
-        return UsageError("unknown command " + command);
+    if (command && !ArityFits(command->arity, request.numbers.size(), args.all))
+        return UsageError(command->arityMessage);
+    if (args.all && (!command || command->arity != Arity::kSomeOrAll))
+        return UsageError("--all goes with strip only");
+    if (!command) return UsageError("unknown command " + args.words[0]);
 
     const std::string fileName = args.dir.empty() ? "TOLVANES.DAT" : args.dir + "/TOLVANES.DAT";
-    LockedFile locked;
-    int error = 0;
-    auto waiting = [&] {
-        std::fprintf(stderr, "tolvanes-ads: %s is in use by a node; waiting for it...\n",
-                     fileName.c_str());
-    };
-    if (!FileLockWhole(fileName, changes && !args.dryRun, waiting, locked, error))
-        return Fail(fileName, SystemErrorText(error));
-    std::string bytes;
-    if (!FileReadLocked(locked, bytes, error)) {
-        FileUnlockWhole(locked);
-        return Fail(fileName, SystemErrorText(error));
-    }
-    const AdFile file = ParseAdFile(std::move(bytes));
-    std::fputs(DamagedReport(file, "tolvanes-ads: " + fileName).c_str(), stderr);
-
     CommandOutcome outcome;
-    if (command == "list") outcome = ListAds(file);
-    if (command == "show") outcome = ShowAd(file, numbers[0]);
-    if (command == "delete") outcome = DeleteAds(file, numbers, args.dryRun);
-    if (command == "expire") outcome = ExpireAds(file, numbers[0], Now(), args.dryRun);
-    if (command == "strip") outcome = StripAds(file, numbers, args.dryRun);
-    if (!outcome.error.empty()) {
-        FileUnlockWhole(locked);
-        return Fail(fileName, outcome.error);
-    }
-    if (outcome.changed && !ReplaceFileByRename(fileName, outcome.bytes, error)) {
-        FileUnlockWhole(locked);
-        return Fail(fileName,
-                    "cannot be rewritten (" + SystemErrorText(error) + "); it is left as it was");
-    }
-    FileUnlockWhole(locked);
-    std::fputs(outcome.out.c_str(), stdout);
-    return kDone;
+    const int status = RunLocked(*command, request, fileName, outcome);
+    if (status == kDone) std::fputs(outcome.out.c_str(), stdout);
+    return status;
 }

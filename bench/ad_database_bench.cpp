@@ -15,7 +15,7 @@
 
 #include "door/ad_database.h"
 #include "door/door.h"
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "engine/input.h"
 #include "engine/output.h"
 #include "platform/clock.h"
-#include "platform/local_terminal.h"
-#include "platform/terminal_view.h"
+#include "platform/terminal/local_terminal.h"
+#include "platform/terminal/terminal_view.h"
 #include "state/door_state.h"
 
 namespace {

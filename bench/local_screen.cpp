@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "device/window.h"
-#include "platform/local_terminal.h"
-#include "platform/terminal_view.h"
-#include "platform/video_memory.h"
+#include "platform/terminal/local_terminal.h"
+#include "platform/terminal/terminal_view.h"
+#include "platform/terminal/video_memory.h"
 
 namespace {
 

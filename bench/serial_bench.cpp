@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "device/serial.h"
-#include "platform/serial_device.h"
+#include "platform/line/serial_device.h"
 #include "platform/wait.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The serial driver's operations: checks, error codes, speed codes and line settings per
-// slot. The rings, the device and the thread that serves them are platform/serial_line's.
+// slot. The rings, the device and the thread that serves them are platform/line/serial_line's.
 #include "device/serial.h"
 
 #include <algorithm>
 
 #include "device/serial_ports.h"
-#include "platform/serial_line.h"
+#include "platform/line/serial_line.h"
 
 namespace {
 

@@ -46,7 +46,7 @@ void ComWrite(int port, std::string_view text, int& error);
 // Hands as much of text to the line as it takes at once while nothing is queued before it
 // (a batch of a streaming display file); taken says how many bytes that was, often 0.
 void ComWriteNow(int port, std::string_view text, int& taken, int& error);
-// Holds output in the transmit queue while text streams (see platform/serial_line.h).
+// Holds output in the transmit queue while text streams (see platform/line/serial_line.h).
 void ComHoldOutput(int port, bool on, int& error);
 void ComInputCount(int port, int& count, int& error);
 void ComOutputStatus(int port, int& sent, int& waiting, int& error);

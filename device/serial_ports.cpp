@@ -7,8 +7,8 @@
 
 #include "device/serial.h"
 #include "platform/program_end.h"
-#include "platform/serial_inherited.h"
-#include "platform/serial_line.h"
+#include "platform/line/serial_inherited.h"
+#include "platform/line/serial_line.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #endif
 
 #include "device/window_internal.h"
-#include "platform/terminal_view.h"
-#include "platform/video_memory.h"
+#include "platform/terminal/terminal_view.h"
+#include "platform/terminal/video_memory.h"
 
 namespace {
 

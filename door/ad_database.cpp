@@ -3,7 +3,10 @@
 // The door never rewrites or shortens the file, except that a record whose write fails is cut
 // off again; tolvanes-ads rewrites it under the same lock. Under MULTINODE, readers show a
 // snapshot: its length is taken under a shared lock that is released before anything is shown,
-// so that a save never waits for a caller at a More prompt.
+// so that a save never waits for a caller at a More prompt, and they read it from the descriptor
+// the length was taken from, so that a rewrite meanwhile shows them nothing of another file.
+// A database that is not a regular file (a FIFO, a device) is never opened for reading or
+// saving: the caller is told it could not be opened.
 #include "door/ad_database.h"
 
 #include <cmath>
@@ -15,7 +18,8 @@
 #include "engine/input.h"
 #include "engine/output.h"
 #include "platform/clock.h"
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/files.h"
 #include "setup/door_log.h"
 #include "state/door_state.h"
 
@@ -54,16 +58,25 @@ int AdLineCount() {
     return count;
 }
 
+// Tells the caller that the database could not be read.
+void ReadFailure(AppendResult result, bool clearFirst) {
+    if (clearFirst) ClearScreen();
+    DoorPrint("Sorry @FIRST@, the ad database could not be " + FailureText(result) + ".", 1, 0, 12);
+    DoorPause(5);
+}
+
 }  // namespace
 
-bool AdDatabaseSnapshot(uintmax_t& length, bool clearFirst) {
-    SnapshotResult result = FileSnapshotLength(kAdDatabase, length);
+bool AdDatabaseSnapshot(FileSnapshot& snapshot, bool clearFirst) {
+    SnapshotResult result = FileSnapshotOpen(kAdDatabase, snapshot);
     if (result == kSnapshotDone) return true;
-    if (clearFirst) ClearScreen();
-    DoorPrint(
-        "Sorry @FIRST@, the ad database could not be " + FailureText(AsAppendResult(result)) + ".",
-        1, 0, 12);
-    DoorPause(5);
+    ReadFailure(AsAppendResult(result), clearFirst);
+    return false;
+}
+
+bool AdDatabaseReadable(bool clearFirst) {
+    if (PathIsRegularFile(kAdDatabase)) return true;
+    ReadFailure(kAppendOpenFailed, clearFirst);
     return false;
 }
 
@@ -131,13 +144,14 @@ void ReadAds() {
         DoorPause(5);
         return;
     }
-    uintmax_t snapshot = 0;
-    if (door.multiNode == 1 && !AdDatabaseSnapshot(snapshot, false)) return;
+    FileSnapshot snapshot;
+    if (door.multiNode == 1 ? !AdDatabaseSnapshot(snapshot, false) : !AdDatabaseReadable(false))
+        return;
     door.inputColour = 14;
     DoorPrint("Reading Tolvane's Database...", 0, 1, 14);
     const LineWriter writeLine = door.safeAds == 1 ? SafeAdWriter() : LineWriter(WriteCoded);
     if (door.multiNode == 1) {
-        ShowFileBytes(kAdDatabase, snapshot, 1, 1, writeLine);
+        ShowFileBytes(snapshot.fd, snapshot.length, 1, 1, writeLine);
     } else {
         std::string name = kAdDatabase;
         ShowFile(name, 0, 1, 1, writeLine);

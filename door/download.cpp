@@ -2,8 +2,10 @@
 // and sent by the sysop's protocol script for the protocol the caller picks. The door speaks no
 // transfer protocol itself and relies on nothing the commands report. Under MULTINODE the work
 // files lie in the node directory and the commands run there (the archive the caller receives
-// is still named TOLVANES.ZIP); the copy is cut back to a snapshot of the database, so that an
-// ad another node appends meanwhile is wholly in it or wholly out.
+// is still named TOLVANES.ZIP); COPY copies a snapshot of the database from the descriptor the
+// snapshot was taken from (handed to it as descriptor 3), cut back to the snapshot's length, so
+// that an ad another node appends meanwhile is wholly in it or wholly out and a rewrite by
+// tolvanes-ads meanwhile does not tear it.
 #include "door/download.h"
 
 #include <string>
@@ -13,7 +15,8 @@
 #include "door/door.h"
 #include "engine/input.h"
 #include "engine/output.h"
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
+#include "platform/run_command.h"
 #include "setup/console.h"
 #include "setup/door_log.h"
 #include "setup/node_directory.h"
@@ -91,15 +94,20 @@ void DownloadDatabase() {
         return;
     }
     const bool perNode = door.multiNode == 1;
-    uintmax_t snapshot = 0;
-    if (perNode && !AdDatabaseSnapshot(snapshot, true)) return;
-    // Under MULTINODE every command runs in the node directory (the door's own stays on PATH).
+    FileSnapshot snapshot;
+    if (perNode ? !AdDatabaseSnapshot(snapshot, true) : !AdDatabaseReadable(true)) return;
+    // Under MULTINODE every command runs in the node directory (the door's own stays on PATH),
+    // and COPY copies the snapshot from its descriptor.
     const std::string in = perNode ? "cd " + door.nodeDirectory + " && " : "";
     DoorPrint("", 0, 1, kGreen);
     DoorPrint("Compressing TOLVANES.ZIP Please Wait...", 0, 0, kGreen);
-    RunExternal(in +
-                (perNode ? "COPY ../TOLVANES.DAT TOLVANES.TXT" : "COPY TOLVANES.DAT TOLVANES.TXT"));
-    if (perNode) FileCutTo(NodeFile("TOLVANES.TXT"), snapshot);
+    if (perNode) {
+        RunExternal(in + "COPY " + kChildSharedFile + " TOLVANES.TXT", snapshot.fd);
+        FileCutTo(NodeFile("TOLVANES.TXT"), snapshot.length);
+        FileSnapshotClose(snapshot);
+    } else {
+        RunExternal("COPY TOLVANES.DAT TOLVANES.TXT");
+    }
     RunExternal(in + "PKZIP -A TOLVANES.ZIP TOLVANES.TXT >TOLVANES.TMP");
     DoorPrint("", 0, 1, kGreen);
 

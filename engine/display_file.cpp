@@ -9,8 +9,8 @@
 #include "engine/input.h"
 #include "engine/output.h"
 #include "engine/proper_case.h"
-#include "platform/files.h"
-#include "platform/line_file.h"
+#include "platform/files/files.h"
+#include "platform/files/line_file.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
 
@@ -19,6 +19,7 @@ namespace {
 constexpr int kLinesPerPage = 24;
 constexpr int kNoMorePrompts = 25;  // a line count that never reaches 24 again
 constexpr int kStopCount = -1;
+constexpr int kPromptBackground = 0;  // black
 
 // Space, Ctrl-K and Ctrl-X stop a display.
 bool IsStopKey(const std::string& key) {
@@ -91,10 +92,10 @@ void ShowOpened(LineFile& file, uintmax_t length, int morePrompts, int pressKey,
 
 }  // namespace
 
-void ShowFileBytes(const std::string& name, uintmax_t length, int morePrompts, int pressKey,
+void ShowFileBytes(int fd, uintmax_t length, int morePrompts, int pressKey,
                    const LineWriter& writeLine) {
     LineFile file;
-    LineFileOpen(file, FileSystemName(name));
+    LineFileOpenDescriptor(file, fd);
     ShowOpened(file, length, morePrompts, pressKey, writeLine);
 }
 
@@ -106,13 +107,16 @@ void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey,
         if (FileExists(graphicsName)) name = graphicsName;
     }
     LineFile file;
-    // A directory of the name opens but has no lines: it is not found either.
-    if (FileExists(name) && !PathIsDirectory(name)) LineFileOpen(file, FileSystemName(name));
+    // What is not a regular file (a folder, a FIFO, a device) is not found either, and is not
+    // waited for.
+    if (FileExists(name)) LineFileOpenRegular(file, FileSystemName(name));
     ShowOpened(file, UINTMAX_MAX, morePrompts, pressKey, writeLine);
 }
 
 void MorePrompt() {
     door.suppressInputNewline = 1;
+    // The prompt's own colours, yellow on black, whatever the line before it left.
+    door.currentBackground = kPromptBackground;
     DoorPrint("More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontinous? ", 0, 0, 14);
     DoorInput("", 0, -1, 14);
     const std::string typed = UpperAscii(door.inputText);

@@ -15,9 +15,9 @@ using LineWriter = std::function<void(std::string_view)>;
 // goes through writeLine (WriteCoded: codes and macros take effect).
 void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey,
               const LineWriter& writeLine = WriteCoded);
-// Shows the first length bytes of a file as ShowFile does (no graphics version): a snapshot of
-// a file that others append to.
-void ShowFileBytes(const std::string& name, uintmax_t length, int morePrompts, int pressKey,
+// Shows the first length bytes of the open file fd, from its start, as ShowFile does (no
+// graphics version): a snapshot of a file that others append to or rename another over.
+void ShowFileBytes(int fd, uintmax_t length, int morePrompts, int pressKey,
                    const LineWriter& writeLine = WriteCoded);
 // More [Y]es, [N]o, [C]ontinous? -> "Y", "N" or "C" in inputText and commandResult.
 void MorePrompt();

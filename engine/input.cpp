@@ -14,7 +14,7 @@
 #include "engine/sysop_keys.h"
 #include "engine/time_limit.h"
 #include "platform/clock.h"
-#include "platform/local_keyboard.h"
+#include "platform/terminal/local_keyboard.h"
 #include "platform/wait.h"
 #include "setup/setup.h"
 #include "state/door_state.h"

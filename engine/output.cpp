@@ -10,8 +10,8 @@
 #include "engine/caller_line.h"
 #include "engine/macro.h"
 #include "engine/time_limit.h"
-#include "platform/caller_charset.h"
-#include "platform/terminal_view.h"
+#include "engine/caller_charset.h"
+#include "platform/terminal/terminal_view.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
 

@@ -7,7 +7,7 @@
 #include "engine/input.h"
 #include "engine/output.h"
 #include "platform/clock.h"
-#include "platform/local_keyboard.h"
+#include "platform/terminal/local_keyboard.h"
 #include "platform/wait.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "engine/caller_line.h"
 #include "engine/input.h"
 #include "engine/output.h"
-#include "platform/caller_charset.h"
-#include "platform/caller_key_decoder.h"
+#include "engine/caller_charset.h"
+#include "engine/caller_key_decoder.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "state/door_state.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/caller_charset.h"
-#include "platform/caller_key_decoder.h"
+#include "engine/caller_charset.h"
+#include "engine/caller_key_decoder.h"
 
 namespace {
 

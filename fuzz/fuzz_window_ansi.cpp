@@ -9,7 +9,7 @@
 #include <string>
 
 #include "device/window.h"
-#include "platform/video_memory.h"
+#include "platform/terminal/video_memory.h"
 
 namespace {
 

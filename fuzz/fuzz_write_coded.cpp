@@ -14,7 +14,7 @@
 #include "engine/output.h"
 #include "fuzz/exit_trap.h"
 #include "platform/clock.h"
-#include "platform/video_memory.h"
+#include "platform/terminal/video_memory.h"
 #include "state/door_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,13 +1,14 @@
 // Child programs. The door's SIGINT and SIGQUIT are ignored while a child runs (as system()
 // does), so that Ctrl-C at the local terminal reaches only the child. The child gets a copy of
 // the environment with PATH = working directory : dos/ : PATH (the system's default path when
-// PATH is unset or empty), and no descriptor above 2; a command gets an inherited caller's line
-// as its standard input and output. The dos/ folder is the first that exists of: the installed
-// one (a path relative to the binary's folder, fixed when the build was configured, so that a
-// relocated installation still finds it) and dos/ beside the binary (in the build tree a link
-// to the source tree's).
+// PATH is unset or empty), and no descriptor above 2 but the one a command is handed as 3; a
+// command gets an inherited caller's line as its standard input and output. The dos/ folder is the
+// first that exists of: the installed one (a path relative to the binary's folder, fixed when the
+// build was configured, so that a relocated installation still finds it) and dos/ beside the
+// binary (in the build tree a link to the source tree's).
 #include "platform/run_command.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,8 +21,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/serial_inherited.h"
-#include "platform/telnet_relay.h"
+#include "platform/line/serial_inherited.h"
+#include "platform/line/telnet_relay.h"
 
 extern char** environ;
 
@@ -79,7 +80,7 @@ std::vector<std::string> ChildEnvironment() {
 // onTerminal: standard output and error go to the terminal of standard input. Otherwise a
 // caller's line the board handed over as a descriptor becomes the child's standard input and
 // output.
-int RunChild(const std::vector<std::string>& args, bool onTerminal) {
+int RunChild(const std::vector<std::string>& args, bool onTerminal, int shared = -1) {
     int callerIn = -1, callerOut = -1;
     bool telnet = false;
     if (onTerminal || !ChildCallerLine(callerIn, callerOut, telnet)) callerIn = callerOut = -1;
@@ -120,7 +121,13 @@ int RunChild(const std::vector<std::string>& args, bool onTerminal) {
         if (onTerminal && isatty(0))
             for (int fd : {1, 2})
                 if (!isatty(fd)) dup2(0, fd);
-        close_range(3, ~0U, 0);
+        if (shared >= 0) {
+            if (shared == kChildSharedFd)
+                fcntl(shared, F_SETFD, 0);
+            else
+                dup2(shared, kChildSharedFd);
+        }
+        close_range(shared >= 0 ? kChildSharedFd + 1 : kChildSharedFd, ~0U, 0);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -158,8 +165,8 @@ std::string DosFolder() {
     return "";
 }
 
-int RunCommand(std::string_view command) {
-    return RunChild({"/bin/sh", "-c", std::string(command)}, false);
+int RunCommand(std::string_view command, int shared) {
+    return RunChild({"/bin/sh", "-c", std::string(command)}, false, shared);
 }
 
 int RunInteractiveShell() {

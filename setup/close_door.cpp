@@ -1,17 +1,17 @@
-// Close-down: removes this node's marker, says good-bye, writes the drop file back, puts the
-// sharing retries and the serial port back, and ends the program. The good-bye waits at most
-// a few seconds in all for room on the caller's line, so that a caller who stopped reading
-// cannot hold back the write-back. Each step runs once, even
-// when close-down is entered again from inside itself (a carrier loss during the good-bye, the
-// time running out in one of its texts): the later entry goes on with the steps not yet begun.
+// Close-down: removes this node's marker, says good-bye, logs the visit's end, writes the drop
+// file back, puts the sharing retries and the serial port back, and ends the program. The
+// good-bye waits at most a few seconds in all for room on the caller's line, so that a caller
+// who stopped reading cannot hold back the write-back. Each step runs once, even when
+// close-down is entered again from inside itself (a carrier loss during the good-bye, the time
+// running out in one of its texts): the later entry goes on with the steps not yet begun.
 #include "setup/close_door.h"
 
 #include <cstdlib>
 
 #include "device/serial.h"
 #include "engine/engine.h"
-#include "platform/file_lock.h"
-#include "platform/in_use_marker.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/in_use_marker.h"
 #include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_write.h"
 #include "state/door_state.h"
@@ -35,7 +35,7 @@ bool Begin(CloseStep step) {
 
 void CloseDoor() {
     LimitCallerOutputWait(kGoodByeOutputWait);
-    LogVisitEnd();
+    MarkVisitEnd();
     if (Begin(kRemoveMarker) && door.inUseFileMade == 1) {
         MarkerRelease();
         door.inUseFileMade = 0;
@@ -49,6 +49,7 @@ void CloseDoor() {
         DoorPrint("@X0CClick!", 0, 1, 12);
         DoorPrint("@X0EReturning you to @BOARDNAME@ @X0D. . . @X0FPlease wait @X0D. . .", 0, 1, 14);
     }
+    LogVisitEnd();  // after what the good-bye ran into
     if (Begin(kWriteBack)) WriteDropFileBack();
     if (Begin(kShareRetries) && door.fileSharing == 1) FileSetShareRetries(3);
     if (Begin(kClosePort) && door.baudRate != 1 && door.comPortName != "COM0:") {

@@ -7,9 +7,9 @@
 
 #include "device/serial.h"
 #include "engine/engine.h"
-#include "platform/local_keyboard.h"
+#include "platform/terminal/local_keyboard.h"
 #include "platform/run_command.h"
-#include "platform/terminal_view.h"
+#include "platform/terminal/terminal_view.h"
 #include "setup/close_door.h"
 #include "setup/door_log.h"
 #include "state/door_state.h"
@@ -19,7 +19,7 @@ int LocalKeyPressed(std::string& key) {
     return key.empty() ? 0 : 1;
 }
 
-int RunExternal(std::string_view command) {
+int RunExternal(std::string_view command, int shared) {
     int port = static_cast<int>(door.comPort);
     DrainCallerQueue();  // the caller reads what was written just before
     SaveLocalScreen();
@@ -32,7 +32,7 @@ int RunExternal(std::string_view command) {
     ComReleaseSlot(port, error);
 
     ViewSuspend();
-    const int status = RunCommand(command);
+    const int status = RunCommand(command, shared);
 
     ComSetPortConfig(port, base, irq, error);
     int reopenError = 0;

@@ -9,8 +9,9 @@
 // extended key); 1 when a key was read, else 0.
 int LocalKeyPressed(std::string& key);
 // Runs a command line through the command interpreter and returns when it ends, with its exit
-// status (128 + the signal that ended it; -1 when it could not start).
-int RunExternal(std::string_view command);
+// status (128 + the signal that ended it; -1 when it could not start). A shared descriptor (not
+// -1) is the command's descriptor 3 (kChildSharedFile names it there).
+int RunExternal(std::string_view command, int shared = -1);
 // The sysop's interactive shell (F5), the caller told to wait.
 void SysopShell();
 

@@ -6,16 +6,18 @@
 #include <cstdio>
 
 #include "device/window.h"
-#include "platform/log_append.h"
-#include "platform/terminal_view.h"
+#include "platform/files/log_append.h"
+#include "platform/terminal/terminal_view.h"
 #include "state/door_state.h"
 
 namespace {
 
 std::string logPath;
 bool failureShown = false;
+bool logLeftCut = false;  // a line was left cut short: nothing more is written this visit
 bool endLogged = false;
 int64_t visitStartSeconds = 0;
+int64_t visitEndSeconds = -1;  // -1 until the mark
 
 constexpr uint8_t kLightRedOnBlack = 12;
 
@@ -76,6 +78,7 @@ void TakeLogItem(std::string& items, std::string& typed) {
 void SetDoorLogPath(const std::string& path) {
     logPath = path;
     failureShown = false;
+    logLeftCut = false;
 }
 
 std::string DoorLogLine(const ClockDate& date, const std::string& time, long node,
@@ -93,7 +96,7 @@ std::string DoorLogLine(const ClockDate& date, const std::string& time, long nod
 }
 
 void DoorLog(std::string_view event) {
-    if (logPath.empty()) return;
+    if (logPath.empty() || logLeftCut) return;
     // Date and time of the same day, even when midnight passes between the two readings.
     ClockDate date = ClockToday();
     std::string time = ClockTimeText();
@@ -103,8 +106,10 @@ void DoorLog(std::string_view event) {
     }
     const long node = std::isfinite(door.nodeNumber) ? std::lround(door.nodeNumber) : 0;
     int error = 0;
-    if (!LogAppendLine(logPath, DoorLogLine(date, time, node, door.userName, event), error))
-        ShowFailureOnce(error);
+    const LogAppendResult result =
+        LogAppendLine(logPath, DoorLogLine(date, time, node, door.userName, event), error);
+    if (result == kLogLeftCut) logLeftCut = true;
+    if (result != kLogWritten) ShowFailureOnce(error);
 }
 
 void LogVisitStart() {
@@ -112,9 +117,14 @@ void LogVisitStart() {
     DoorLog("visit started: " + door.dropFileKind + ", " + NamedSpeed() + ", " + NamedGraphics());
 }
 
+void MarkVisitEnd() {
+    if (visitEndSeconds < 0) visitEndSeconds = ClockWholeSeconds();
+}
+
 void LogVisitEnd() {
     if (endLogged) return;
     endLogged = true;
-    const int64_t minutes = (ClockWholeSeconds() - visitStartSeconds) / 60;
+    MarkVisitEnd();
+    const int64_t minutes = (visitEndSeconds - visitStartSeconds) / 60;
     DoorLog("visit ended: " + std::to_string(minutes < 0 ? 0 : minutes) + " minutes used");
 }

@@ -24,7 +24,11 @@ void DoorLog(std::string_view event);
 // The start of the visit (drop-file kind, speed or local, graphics mode); the clock of the
 // minutes used starts here.
 void LogVisitStart();
-// The end of the visit, with the whole minutes used since its start; once.
+// Stops the clock of the minutes used (the close-down begins); only the first call counts.
+void MarkVisitEnd();
+// The end of the visit, with the whole minutes used from its start to the mark (to now when
+// none was made); once. The close-down writes it after the good-bye, so that what happened
+// during the good-bye (a carrier lost) comes before it.
 void LogVisitEnd();
 
 // The line of an event as DoorLog writes it, LF included; control characters in the name or the

@@ -8,7 +8,7 @@
 
 #include "engine/engine.h"
 #include "platform/program_end.h"
-#include "platform/terminal_view.h"
+#include "platform/terminal/terminal_view.h"
 #include "setup/close_door.h"
 #include "setup/door_log.h"
 

@@ -4,7 +4,7 @@
 #include "setup/node_directory.h"
 
 #include "engine/engine.h"
-#include "platform/work_directory.h"
+#include "platform/files/work_directory.h"
 #include "setup/close_door.h"
 #include "state/door_state.h"
 

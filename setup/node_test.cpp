@@ -9,8 +9,8 @@
 
 #include "engine/engine.h"
 #include "platform/clock.h"
-#include "platform/in_use_marker.h"
-#include "platform/terminal_view.h"
+#include "platform/files/in_use_marker.h"
+#include "platform/terminal/terminal_view.h"
 #include "setup/close_door.h"
 #include "setup/door_log.h"
 #include "state/door_state.h"

@@ -12,9 +12,9 @@
 #include "device/window.h"
 #include "engine/engine.h"
 #include "platform/clock.h"
-#include "platform/file_lock.h"
-#include "platform/line_file.h"
-#include "platform/terminal_view.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/line_file.h"
+#include "platform/terminal/terminal_view.h"
 #include "setup/door_log.h"
 #include "setup/dropfiles/drop_files.h"
 #include "setup/end_request.h"
@@ -187,8 +187,10 @@ void StartupFailure(const std::vector<StartupLine>& lines) {
         ViewFatalLine(line.first, line.second + 16 * kBlack);
     }
     CloseConfigFile();
-    if (door.baudRate != 0 && door.baudRate != 1 && door.comPort != 0) {
-        int port = static_cast<int>(door.comPort);
+    // Only a port the driver took is put back: a line that failed to open is not opened again.
+    const bool numbered = door.comPort >= 1 && door.comPort <= kComPorts;
+    const int port = numbered ? static_cast<int>(door.comPort) : 0;
+    if (door.baudRate != 0 && door.baudRate != 1 && SlotOfPort(port) >= 0) {
         ComSetCtsFlow(port, false, error);
         ComClose(port, error);
     }

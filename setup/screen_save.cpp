@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_replace.h"
-#include "platform/video_memory.h"
+#include "platform/files/file_replace.h"
+#include "platform/terminal/video_memory.h"
 #include "setup/console.h"
 #include "setup/node_directory.h"
 #include "state/door_state.h"

@@ -10,7 +10,7 @@
 #include "device/window.h"
 #include "engine/engine.h"
 #include "platform/clock.h"
-#include "platform/video_memory.h"
+#include "platform/terminal/video_memory.h"
 #include "state/door_state.h"
 #include "state/number_format.h"
 

@@ -1,20 +1,20 @@
 // The drop-file write-back: the old file read, its new contents built in its own format, and the
-// new file put in its place in one step. A drop file that is gone, damaged or cannot be replaced
-// is left as it is, and the sysop is told in one line.
+// new file put in its place in one step. A drop file that is gone, damaged, read-only, another
+// file than the one read at start-up (a symbolic link among them) or cannot be replaced is left
+// as it is, and the sysop is told in one line.
 #include "setup/dropfiles/drop_file_write.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "engine/engine.h"
-#include "platform/file_replace.h"
-#include "platform/terminal_view.h"
+#include "platform/files/file_replace.h"
+#include "platform/terminal/terminal_view.h"
 #include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_rewrite.h"
 #include "state/door_state.h"
 
 namespace {
+
+FileIdentity readAtStart;
 
 // The new contents for the drop file's kind from its old ones.
 std::string Rewritten(const std::string& kind, std::string_view old, int minutesLeft) {
@@ -43,13 +43,18 @@ void ReportWriteBackFailure(const std::string& reason) {
 
 }  // namespace
 
+void NoteDropFileRead(const FileIdentity& read) {
+    readAtStart = read;
+}
+
 void WriteDropFileBack() {
     if (!HasWriteBack(door.dropFileKind)) return;
     int minutesLeft = MinutesLeft();
     door.minutesLeft = static_cast<Number>(minutesLeft);
     std::string old;
-    if (!ReadWholeFile(door.dropFilePath, old)) {
-        ReportWriteBackFailure(std::strerror(errno));
+    int error = 0;
+    if (!ReadSameFile(door.dropFilePath, readAtStart, old, error)) {
+        ReportWriteBackFailure(FileReplaceErrorText(error));
         return;
     }
     std::string rewritten;
@@ -60,6 +65,6 @@ void WriteDropFileBack() {
         ReportWriteBackFailure("it was damaged during the visit: " + damage.reason);
         return;
     }
-    if (!ReplaceFileContents(door.dropFilePath, rewritten))
-        ReportWriteBackFailure(std::strerror(errno));
+    if (!ReplaceReadFile(door.dropFilePath, rewritten, readAtStart, error))
+        ReportWriteBackFailure(FileReplaceErrorText(error));
 }

@@ -6,8 +6,9 @@
 #include "device/serial_ports.h"
 #include "engine/engine.h"
 #include "platform/clock.h"
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 #include "setup/dropfiles/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_write.h"
 #include "setup/port_setup.h"
 #include "state/door_state.h"
 
@@ -23,7 +24,9 @@ void ReadDropFile(Parser parse, const std::string& irqItem, const std::string& a
     if (!FileExists(path)) StopOverDropFile("Could not find ( " + path + " )!");
 
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) StopOverDropFile("Could not read ( " + path + " )!");
+    FileIdentity read;
+    if (!ReadWholeFile(path, bytes, &read)) StopOverDropFile("Could not read ( " + path + " )!");
+    NoteDropFileRead(read);
     try {
         parse(bytes);
     } catch (const DropFileDamage& damage) {

@@ -4,6 +4,7 @@ cannot reach the file."""
 import fcntl
 import os
 import re
+import subprocess
 
 import pytest
 
@@ -172,3 +173,37 @@ def test_failed_save_keeps_the_ad_and_the_file(setup, failure):
         assert rows[0:2] == [" 1.>:Bicycle for sale", " 2.>:Call Sam"]
         if held is not None:
             os.close(held)
+
+
+def test_typed_rules_and_headings_stay_in_their_ad_for_tolvanes_ads():
+    """Ads whose lines are a rule of 70 "=" or a heading, as a caller types them: the door
+    stores them as typed, and tolvanes-ads numbers each as one ad and deletes it whole."""
+    heading = "DATE: 01-01-2026 TIME: 00:00:00 FROM: SYSOP"
+    ads = [[RULE], ["FOR SALE", RULE, heading, RULE, "CALL ME"], ["WANTED", RULE]]
+    ads_bin = os.path.abspath(os.environ.get("ADS_BIN", "tolvanes-ads"))
+    with Door() as door:
+        door.start()
+        door.login()
+        for ad in ads:
+            enter_ad(door, ad)
+            save(door)
+        door.type("q")
+        door.wait_exit()
+        data = open(door.path("TOLVANES.DAT"), "rb").read()
+        # Each record: its lines (5 + the ad's), as typed.
+        lines = data.split(b"\r\n")[:-1]
+        records, at = [], 0
+        for ad in ads:
+            record = lines[at:at + 5 + len(ad)]
+            assert [l.decode() for l in record[4:-1]] == ad
+            records.append(b"".join(l + b"\r\n" for l in record))
+            at += len(record)
+        assert b"".join(records) == data
+        run = subprocess.run([ads_bin, "-d", door.dir, "list"], capture_output=True, text=True)
+        assert run.returncode == 0 and run.stderr == "", run.stderr
+        firsts = [line[54:] for line in run.stdout.splitlines()]
+        assert firsts == [RULE, "FOR SALE", "WANTED"], run.stdout
+        run = subprocess.run([ads_bin, "-d", door.dir, "delete", "2"], capture_output=True,
+                             text=True)
+        assert run.returncode == 0 and run.stderr == "", run.stderr
+        assert open(door.path("TOLVANES.DAT"), "rb").read() == records[0] + records[2]

@@ -150,6 +150,56 @@ def test_delete_waits_while_a_node_holds_the_lock(tmp_path):
     assert path.read_bytes() == AD2 + DAMAGED + AD3 + AD4
 
 
+def test_expire_at_the_boundary_to_the_second(tmp_path):
+    """Seen from 2026-12-25 12:00:00, an ad stored one day ago to the second is kept; one a
+    second older is removed; one a second younger is kept."""
+    older = record(b"12-24-2026", b"11:59:59", b"ONE SECOND OVER", [b"GOES"])
+    exact = record(b"12-24-2026", b"12:00:00", b"EXACTLY ONE DAY", [b"STAYS"])
+    younger = record(b"12-24-2026", b"12:00:01", b"ONE SECOND UNDER", [b"STAYS TOO"])
+    path = tmp_path / "TOLVANES.DAT"
+    path.write_bytes(older + exact + younger)
+    result = run(["-n", "expire", "1"], str(tmp_path))
+    assert result.stdout == b"would expire ad 1 (12-24-2026 11:59:59 ONE SECOND OVER)\n"
+    result = run(["expire", "1"], str(tmp_path))
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == b"expired ad 1 (12-24-2026 11:59:59 ONE SECOND OVER)\n"
+    assert path.read_bytes() == exact + younger
+
+
+def test_a_readers_shared_lock_holds_up_changes_only(tmp_path):
+    """A MULTINODE reader's shared lock (its snapshot): list, show and dry runs take a shared
+    lock too and finish at once; delete takes the exclusive one and waits for the reader."""
+    path = tmp_path / "TOLVANES.DAT"
+    path.write_bytes(DATABASE)
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
+               ":verify_asan_link_order=0")
+    with open(str(path), "rb") as held:
+        fcntl.lockf(held, fcntl.LOCK_SH)
+        for args in (["list"], ["show", "1"], ["-n", "delete", "1"], ["-n", "expire", "30"],
+                     ["-n", "strip", "--all"]):
+            result = subprocess.run([os.path.abspath(BIN)] + args, cwd=str(tmp_path), env=env,
+                                    capture_output=True, timeout=20)
+            assert result.returncode == 0, (args, result.stderr)
+            assert b"waiting" not in result.stderr, args
+        tool = subprocess.Popen([os.path.abspath(BIN), "delete", "1"], cwd=str(tmp_path),
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        said = b""
+        deadline = time.monotonic() + 30
+        while b"waiting for it..." not in said:
+            assert time.monotonic() < deadline, said
+            ready, _, _ = select.select([tool.stderr], [], [], 1)
+            if ready:
+                said += os.read(tool.stderr.fileno(), 4096)
+        time.sleep(0.3)
+        assert tool.poll() is None
+        assert path.read_bytes() == DATABASE
+        fcntl.lockf(held, fcntl.LOCK_UN)
+        out, _ = tool.communicate(timeout=30)
+    assert tool.returncode == 0
+    assert out == b"deleted ad 1 (11-01-2026 09:00:00 JOHN SMITH)\n"
+    assert path.read_bytes() == AD2 + DAMAGED + AD3 + AD4
+
+
 def test_full_filesystem_leaves_the_file_unchanged(tmp_path):
     """On a small filesystem of its own (a user and mount namespace), filled up so that the
     new file cannot be written."""

@@ -1,21 +1,27 @@
 """The door log as a sysop reads it after the visits: a remote visit with LOG (clock sped up)
-leaves one line for each of its events with the node and the caller's name, twenty nodes
-logging into one file at once leave every line whole, and a log that cannot be written is
-reported once while the visit goes on as usual."""
+leaves one line for each of its events with the node and the caller's name, a hang-up during
+the good-bye comes before the one line of the visit's end, twenty nodes logging into one file
+at once leave every line whole, a log that cannot be written is reported once while the visit
+goes on as usual, and a line a full disk cuts short is taken back."""
 
 import os
 import pathlib
 import re
+import resource
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
 
-from doorlib import BIN, MENU_PROMPT, binary_for, write_lines
+import pytest
+
+from doorlib import BIN, MENU_PROMPT, PRESS_ANY_KEY, binary_for, write_lines
 from dropfile_samples import door_sys
 from faultlib import FAKETIME_LIB
 from remote_caller import Caller
 from test_concurrency import start_together
+from test_linux_boards import HeadlessDoor, RawSocketCaller, fixture
 from visit import Visit
 
 LINE = re.compile(r"^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d) node (\d+) \[([^\]\x00-\x1f]*)\] (.+)$")
@@ -92,6 +98,46 @@ def test_remote_visit_logs_each_event_with_node_and_name():
         assert not any("SECRET" in e for e in events)  # the drop file's password
     finally:
         v.close()
+
+
+@pytest.mark.parametrize("line", ["device", "socket"])
+def test_a_hang_up_during_the_good_bye_comes_before_the_one_visit_end(line):
+    # Q, then the caller hangs up while "Closing Door . . ." is under way (real time: the good-bye
+    # takes three seconds).
+    listener = None
+    if line == "socket":
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        door = HeadlessDoor("DOOR.SYS", fixture("door.sys"),
+                            "tcp:127.0.0.1:%d" % listener.getsockname()[1], items="RAWSOCKET LOG",
+                            speed=1)
+        listener.settimeout(20)
+        caller = RawSocketCaller(listener.accept()[0])
+    else:
+        caller = Caller()
+        door = HeadlessDoor("DOOR.SYS", fixture("door.sys"), "device", caller, items="LOG",
+                            speed=1)
+    try:
+        caller.wait_for(PRESS_ANY_KEY)
+        caller.send(" ")
+        caller.wait_for(MENU_PROMPT)
+        caller.send("Q")
+        caller.wait_for("Closing Door")
+        if line == "socket":
+            caller.sock.shutdown(socket.SHUT_RDWR)
+        else:
+            caller.hang_up()
+        assert door.wait() == 0, door.stderr()
+        events = [event for _, _, event in parsed(door.path("TOLVANES.LOG"))]
+        assert events[-2] == "carrier lost", events
+        assert re.fullmatch(r"visit ended: 0 minutes used", events[-1]), events
+        assert sum(e.startswith("visit ended") for e in events) == 1, events
+    finally:
+        caller.close()
+        door.close()
+        if listener:
+            listener.close()
 
 
 def test_twenty_nodes_logging_at_once_leave_every_line_whole(tmp_path):
@@ -195,3 +241,92 @@ def run_with_closed_log(tmp_path):
         "Door log ( %s ) cannot be written: Permission denied" % log]
     assert not os.path.exists(log)
     assert b"FOR SALE: TENT" in open(str(door_dir / "TOLVANES.DAT"), "rb").read()
+
+
+def visit_with_log(door_dir, log, limit=None):
+    """One remote visit logging to log, the caller in and out again; (exit code, stderr)."""
+    caller = Caller()
+    env = dict(os.environ, TOLVANES_COM1=caller.device, LD_PRELOAD=FAKETIME_LIB,
+               FAKETIME="+0 x10")
+
+    def with_limit():
+        if limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    door = subprocess.Popen([os.path.abspath(BIN), "DOOR.CFG", "LOG=" + log], cwd=door_dir,
+                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, preexec_fn=with_limit)
+    try:
+        caller.wait_for("Press [ANY KEY]")
+        caller.send(" ")
+        caller.wait_for(MENU_PROMPT)
+        caller.send("Q")
+        _, errors = door.communicate(timeout=60)
+    finally:
+        caller.close()
+        if door.poll() is None:
+            door.kill()
+    return door.returncode, errors.decode()
+
+
+@pytest.mark.parametrize("full", ["file-size limit", "full filesystem"])
+def test_log_line_cut_short_is_taken_back_and_the_next_node_starts_a_line(tmp_path, full):
+    """A line the disk has room for only part of is not left in the log: the log stays as it
+    was, the failure is told once, and the next node's lines are whole lines of their own."""
+    door_dir = str(tmp_path / "door")
+    os.mkdir(door_dir)
+    write_lines(os.path.join(door_dir, "DOOR.SYS"), drop_file())
+    write_lines(os.path.join(door_dir, "DOOR.CFG"), [os.path.join(door_dir, "DOOR.SYS"),
+                                                     "The Test Board", "Sam", "Sysop", "1", "0"])
+    logs = str(tmp_path / "logs")
+    os.mkdir(logs)
+    mounted = full == "full filesystem" and os.getuid() == 0 and subprocess.run(
+        ["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", logs],
+        capture_output=True).returncode == 0
+    if full == "full filesystem" and not mounted:
+        pytest.skip("no tmpfs can be mounted here")
+    try:
+        log = os.path.join(logs, "DOORS.LOG")
+        earlier = b"2026-12-20T10:00:00 node 2 [SOMEONE ELSE] visit started\n"
+        # The log ends 20 bytes before the end of a page: room for 20 bytes of the next line.
+        with open(log, "wb") as f:
+            f.write(earlier * (4096 // len(earlier)))
+            f.write(b"-" * (4096 * 2 - 20 - f.tell() - 1) + b"\n")
+        before = open(log, "rb").read()
+        filler = os.path.join(logs, "FILLER")
+        if mounted:
+            with open(filler, "wb", buffering=0) as f:
+                try:
+                    while True:
+                        f.write(b"\0" * 512)
+                except OSError:
+                    pass
+        code, errors = visit_with_log(door_dir, log,
+                                      None if mounted else len(before) + 20)
+        assert code == 0
+        assert open(log, "rb").read() == before
+        reason = "No space left on device" if mounted else "File too large"
+        assert errors.splitlines() == ["Door log ( %s ) cannot be written: %s" % (log, reason)]
+        # Room again: the next visit's lines follow as whole lines.
+        if mounted:
+            os.remove(filler)
+        code, errors = visit_with_log(door_dir, log)
+        assert code == 0 and errors == ""
+        after = open(log, "rb").read()
+        assert after.startswith(before)
+        events = [e for _, _, e in parsed_bytes(after[len(before):])]
+        assert events[0] == "visit started: DOORSYS, 2400 bit/s, ANSI", events
+    finally:
+        if mounted:
+            if subprocess.run(["umount", logs], capture_output=True).returncode != 0:
+                subprocess.run(["umount", "-l", logs], capture_output=True)
+
+
+def parsed_bytes(data):
+    path = tempfile.mktemp(prefix="tv_log_")
+    with open(path, "wb") as f:
+        f.write(data)
+    try:
+        return parsed(path)
+    finally:
+        os.remove(path)

@@ -218,11 +218,15 @@ class RawSocketCaller:
         self.sock.close()
 
 
-def test_a_board_that_listens_gets_a_whole_visit_over_tcp():
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
+@pytest.mark.parametrize("family,address,written", [
+    (socket.AF_INET, "127.0.0.1", "127.0.0.1"),
+    (socket.AF_INET6, "::1", "[::1]"),
+], ids=["IPv4", "IPv6 in brackets"])
+def test_a_board_that_listens_gets_a_whole_visit_over_tcp(family, address, written):
+    listener = socket.socket(family)
+    listener.bind((address, 0))
     listener.listen(1)
-    target = "tcp:127.0.0.1:%d" % listener.getsockname()[1]
+    target = "tcp:%s:%d" % (written, listener.getsockname()[1])
     door = HeadlessDoor("DOOR.SYS", fixture("door.sys"), target, items="RAWSOCKET")
     try:
         listener.settimeout(20)
@@ -251,6 +255,59 @@ def test_a_refused_connection_is_a_start_up_failure_naming_it():
             "Could not connect to ( %s ): Connection refused!" % target]
         assert door.drop_file() == door.original
         assert not os.path.exists(door.path("DORINUSE.LCK"))
+    finally:
+        door.close()
+
+
+def connection_attempts_to(port):
+    """The local ports of the connections to 127.0.0.1:port still waiting for an answer."""
+    waiting = set()
+    with open("/proc/net/tcp") as f:
+        for row in f.readlines()[1:]:
+            fields = row.split()
+            if fields[2] == "0100007F:%04X" % port and fields[3] == "02":  # SYN_SENT
+                waiting.add(fields[1])
+    return waiting
+
+
+def test_a_connection_that_is_not_made_is_tried_once():
+    # A listener whose queue is full drops further connections without a word: each try waits
+    # out the door's time-out. The door tries once, and its close-down does not try again.
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(0)
+    port = listener.getsockname()[1]
+    filler = socket.create_connection(("127.0.0.1", port))
+    time.sleep(0.2)  # the filler's handshake done: the queue is full
+    target = "tcp:127.0.0.1:%d" % port
+    door = HeadlessDoor("DOOR.SYS", fixture("door.sys"), target, items="RAWSOCKET")
+    attempts = set()
+    try:
+        deadline = time.monotonic() + 120
+        while door.proc.poll() is None:
+            assert time.monotonic() < deadline, "the door never gave up"
+            attempts |= connection_attempts_to(port)
+            time.sleep(0.02)
+        assert door.wait() == 1
+        assert door.stderr().splitlines() == [
+            "Could not connect to ( %s ): Connection timed out!" % target]
+        assert len(attempts) == 1, attempts
+        assert door.drop_file() == door.original
+    finally:
+        filler.close()
+        listener.close()
+        door.close()
+
+
+@pytest.mark.parametrize("port", ["99999", "0", "65536", "-23", "23x"])
+def test_a_port_outside_1_to_65535_is_a_start_up_failure(port):
+    target = "tcp:127.0.0.1:" + port
+    door = HeadlessDoor("DOOR.SYS", fixture("door.sys"), target, items="RAWSOCKET")
+    try:
+        assert door.wait() == 1
+        assert door.stderr().splitlines() == [
+            "Could not connect to ( %s ): port not in 1-65535!" % target]
+        assert door.drop_file() == door.original
     finally:
         door.close()
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "device/window.h"
-#include "platform/local_keyboard.h"
-#include "platform/terminal_view.h"
+#include "platform/terminal/local_keyboard.h"
+#include "platform/terminal/terminal_view.h"
 #include "platform/wait.h"
 
 namespace {

@@ -61,6 +61,53 @@ TEST(AdFileTest, RecordsAndTheLinesBetweenThem) {
     }
 }
 
+// Every line a caller can type that looks like a rule or a heading, as the first, a middle, the
+// last or every line of an ad's text: the ad is one record with its number, and deleting,
+// expiring or stripping it takes all of it and leaves its neighbours byte for byte.
+TEST(AdFileTest, TextThatLooksLikeARuleOrAHeadingStaysInItsAd) {
+    const std::string rule(70, '='), shortRule(69, '=');
+    const std::string typed[] = {rule,
+                                 shortRule,
+                                 rule.substr(0, 35) + " " + rule.substr(0, 34),
+                                 kHeading,
+                                 "DATE: 12-20-2026 TIME: 10:00:00 FROM: ",
+                                 "DATE: 01-01-1990 TIME: 00:00:00 FROM: @X4FSYSOP@X07"};
+    std::vector<std::vector<std::string>> texts;
+    for (const std::string& line : typed) {
+        texts.push_back({line});
+        texts.push_back({line, "FOR SALE"});
+        texts.push_back({"FOR SALE", line, "CALL ME"});
+        texts.push_back({"FOR SALE", line});
+        texts.push_back(std::vector<std::string>(10, line));
+        texts.push_back(
+            {"FOR SALE", "CALL ME", "AFTER SIX", "ASK FOR BOB", "5", "6", "7", "8", "9", line});
+    }
+    texts.push_back({rule, kHeading, rule, "A WHOLE RECORD TYPED INTO AN AD", rule});
+    const std::string before = Record("DATE: 01-02-2026 TIME: 09:00:00 FROM: FIRST", {"OLD AD"});
+    const std::string after = Record("DATE: 12-21-2026 TIME: 11:00:00 FROM: LAST", {"NEW AD"});
+    const int64_t now = CalendarSeconds(2026, 12, 21, 12, 0, 0);
+    for (const std::vector<std::string>& text : texts) {
+        const std::string crafted = Record("DATE: 06-01-2026 TIME: 10:00:00 FROM: CALLER", text);
+        SCOPED_TRACE(crafted);
+        const std::string lines = std::to_string(text.size() + 5);
+        for (const std::string& bytes : {crafted, before + crafted, before + crafted + after}) {
+            const AdFile file = ParseAdFile(bytes);
+            const std::string shape = std::string(bytes == crafted ? "" : "A6 ") + "A" + lines +
+                                      (bytes.size() > before.size() + crafted.size() ? " A6" : "");
+            EXPECT_EQ(Shape(file), shape);
+            EXPECT_EQ(DamagedReport(file, "x"), "");
+        }
+        const AdFile three = ParseAdFile(before + crafted + after);
+        EXPECT_EQ(DeleteAds(three, {2}, false).bytes, before + after);
+        EXPECT_EQ(DeleteAds(three, {1, 3}, false).bytes, crafted);
+        // Older than 100 days: the first two ads.
+        EXPECT_EQ(ExpireAds(three, 100, now, false).bytes, after);
+        const CommandOutcome stripped = StripAds(ParseAdFile(crafted + after), {}, false);
+        const std::string kept = stripped.changed ? stripped.bytes : crafted + after;
+        EXPECT_EQ(Shape(ParseAdFile(kept)), "A" + lines + " A6");
+    }
+}
+
 TEST(AdFileTest, FieldsOfAnAd) {
     const AdFile file = ParseAdFile(Record("DATE: 02-29-2028 TIME: 23:59:58 FROM: MARY", {"X"}));
     ASSERT_EQ(file.pieces.size(), 1u);

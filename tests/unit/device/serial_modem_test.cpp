@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/serial_device.h"
+#include "platform/line/serial_device.h"
 #include "serial_pty.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/serial_device.h"
+#include "platform/line/serial_device.h"
 #include "serial_pty.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "device/window.h"
-#include "platform/video_memory.h"
+#include "platform/terminal/video_memory.h"
 
 namespace {
 

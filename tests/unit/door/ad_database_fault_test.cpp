@@ -20,7 +20,7 @@
 #include "door/ad_database.h"
 #include "door/door.h"
 #include "platform/clock.h"
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 #include "state/door_state.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "door/door.h"
 #include "platform/clock.h"
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 #include "state/door_state.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/output.h"
 #include "engine_fixture.h"
-#include "platform/serial_device.h"
+#include "platform/line/serial_device.h"
 
 namespace engine_test {
 namespace {

@@ -2,7 +2,10 @@
 // the missing-file message, an empty file and a snapshot's length.
 #include "engine/display_file.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -110,6 +113,21 @@ TEST_F(DisplayFileTest, MorePromptAfterEvery24Lines) {
     }
 }
 
+// A More prompt that falls among lines in other colours (an ad in yellow on red) is yellow on
+// black from its first word.
+TEST_F(DisplayFileTest, MorePromptSetsItsOwnColours) {
+    UseSystemClock();
+    ConnectCaller(1);
+    std::string text;
+    for (int i = 1; i <= 30; ++i) text += "@X4EFOR SALE " + std::to_string(i) + "\r\n";
+    std::string name = Write("REDADS", text);
+    ScriptedCaller caller(master_, {{"ontinous? ", "c"}});
+    ShowFile(name, 0, 1, 0);
+    std::string seen = caller.Finish();
+    EXPECT_NE(seen.find("FOR SALE 24\r\n\x1b[1;33;40mMore ["), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\x1b[1;33;41mFOR SALE 25"), std::string::npos);
+}
+
 TEST_F(DisplayFileTest, StopKeysFromEitherSide) {
     for (const char* key : {" ", "\x0b", "\x18"}) {
         for (bool local : {true, false}) {
@@ -202,8 +220,9 @@ TEST_F(DisplayFileTest, EmptyFileStillEndsWithThePressAnyKeyPrompt) {
     EXPECT_FALSE(KeyboardHasKey());
 }
 
-// A snapshot shows the file's first bytes only: what was appended after it is not shown.
-TEST_F(DisplayFileTest, SnapshotShowsOnlyItsLength) {
+// A snapshot shows the file's first bytes only: what was appended after it is not shown, and a
+// file renamed over the name meanwhile (a rewrite) is not shown either.
+TEST_F(DisplayFileTest, SnapshotShowsOnlyItsLengthOfTheFileItOpened) {
     const std::string name = Write("ADS", "one\r\ntwo\r\nthree\r\n");
     const struct {
         uintmax_t length;
@@ -215,12 +234,28 @@ TEST_F(DisplayFileTest, SnapshotShowsOnlyItsLength) {
         {12, "one\r\ntwo\r\nth\r\n"},  // never happens at a record's end, but stays inside
         {1000, "one\r\ntwo\r\nthree\r\n"},
     };
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::filesystem::rename(Write("NEW", "rewritten\r\nfile\r\n"), name);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         ConnectCaller(0);
-        ShowFileBytes(name, c.length, 1, 0);
+        ShowFileBytes(fd, c.length, 1, 0);
         EXPECT_EQ(CallerReceives(), c.shown);
     }
+    close(fd);
+}
+
+// A FIFO (or a device) of the name is not waited for: it is not found.
+TEST_F(DisplayFileTest, AFifoIsNotFound) {
+    ConnectCaller();
+    std::string name = dir_ + "/WELCOME";
+    ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+    ShowFile(name, 1, 1, 0);
+    EXPECT_EQ(CallerReceives(), "\x1b[1;31;40mFile not found - Please report to sysop!\a\r\n");
+    std::string device = "/dev/zero";
+    ShowFile(device, 0, 1, 0);
+    EXPECT_NE(CallerReceives().find("File not found"), std::string::npos);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include "engine/output.h"
 #include "engine/time_limit.h"
 #include "platform/clock.h"
-#include "platform/local_keyboard.h"
-#include "platform/video_memory.h"
+#include "platform/terminal/local_keyboard.h"
+#include "platform/terminal/video_memory.h"
 #include "state/door_state.h"
 
 namespace {

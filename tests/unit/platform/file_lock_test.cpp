@@ -1,6 +1,6 @@
 // Locked appends in one piece, cut back on a short write; snapshots under the shared lock;
 // cutting a copy back.
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// Replacing a file in one step: contents, permissions, symbolic links, and failures that leave
-// the old file alone.
-#include "platform/file_replace.h"
+// Replacing a file read before in one step: contents, permissions, symbolic links and other files
+// found at the name, and failures that leave the old file alone.
+#include "platform/files/file_replace.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -28,6 +29,16 @@ protected:
     void Write(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
+    // Replaces the file as the write-back does: read first, then written.
+    bool Replace(const fs::path& path, std::string_view bytes, int* errorOut = nullptr) {
+        std::string old;
+        FileIdentity read;
+        int error = 0;
+        bool ok = ReadWholeFile(path.string(), old, &read) &&
+                  ReplaceReadFile(path.string(), bytes, read, error);
+        if (errorOut) *errorOut = error;
+        return ok;
+    }
     std::string Read(const fs::path& path) {
         std::string bytes;
         EXPECT_TRUE(ReadWholeFile(path.string(), bytes));
@@ -40,7 +51,7 @@ TEST_F(FileReplace, ReplacesContentsKeepsPermissionsAndLeavesNoTemporaryFile) {
     fs::path file = dir / "DOOR.SYS";
     Write(file, std::string(300, 'x'));
     chmod(file.c_str(), 0640);
-    ASSERT_TRUE(ReplaceFileContents(file.string(), std::string("new\r\n\0tail", 10)));
+    ASSERT_TRUE(Replace(file, std::string("new\r\n\0tail", 10)));
     EXPECT_EQ(Read(file), std::string("new\r\n\0tail", 10));
     struct stat st;
     ASSERT_EQ(stat(file.c_str(), &st), 0);
@@ -48,26 +59,102 @@ TEST_F(FileReplace, ReplacesContentsKeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
-TEST_F(FileReplace, ALinkStaysALinkAndItsTargetIsReplaced) {
-    fs::path target = dir / "node1.sys";
-    fs::path link = dir / "DOOR.SYS";
-    Write(target, "old");
-    fs::create_symlink(target, link);
-    ASSERT_TRUE(ReplaceFileContents(link.string(), "new"));
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Read(target), "new");
+// A name that is, or has become, a symbolic link or another file than the one read is neither
+// written through nor replaced, in the directory that may be written and in the one that may not.
+TEST_F(FileReplace, OnlyTheFileReadIsWrittenNeverThroughALink) {
+    const fs::path name = dir / "DOOR.SYS", other = dir / "NODE2.SYS";
+    struct Case {
+        const char* what;
+        bool linkAtStart;  // the name was a link when it was read
+        std::function<void()> swap;
+        int error;
+    };
+    const Case cases[] = {
+        {"a link swapped in", false,
+         [&] {
+             fs::remove(name);
+             fs::create_symlink(other, name);
+         },
+         kReplaceIsLink},
+        {"a link at start-up", true, [] {}, kReplaceIsLink},
+        {"another file renamed over it", false,
+         [&] {
+             Write(dir / "SWAP", "swapped in");
+             fs::rename(dir / "SWAP", name);
+         },
+         kReplaceOtherFile},
+        {"a hard link to another file", false,
+         [&] {
+             fs::remove(name);
+             fs::create_hard_link(other, name);
+         },
+         kReplaceOtherFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(name);
+        Write(other, "the other node's drop file");
+        if (c.linkAtStart)
+            fs::create_symlink(other, name);
+        else
+            Write(name, "read at start-up");
+        std::string old;
+        FileIdentity read;
+        ASSERT_TRUE(ReadWholeFile(name.string(), old, &read));
+        c.swap();
+        const bool wasLink = fs::is_symlink(name);
+        const std::string before = Read(name);
+        for (bool readOnlyDir : {false, true}) {
+            if (readOnlyDir && geteuid() != 0)
+                fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+            int error = 0;
+            EXPECT_FALSE(ReplaceReadFile(name.string(), "this caller's record", read, error));
+            EXPECT_EQ(error, c.error);
+            fs::permissions(dir, fs::perms::owner_all);
+            std::string again;
+            EXPECT_EQ(ReadSameFile(name.string(), read, again, error), false);
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_EQ(fs::is_symlink(name), wasLink);
+        EXPECT_EQ(Read(name), before);
+        EXPECT_EQ(Read(other), "the other node's drop file");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    }
+    EXPECT_EQ(FileReplaceErrorText(kReplaceIsLink), "it is a symbolic link");
+    EXPECT_EQ(FileReplaceErrorText(kReplaceOtherFile), "it is no longer the file that was read");
+}
+
+// A drop file made read-only keeps its contents and its mode; the failure is "Permission denied".
+TEST_F(FileReplace, AReadOnlyFileIsNotReplaced) {
+    const fs::path file = dir / "DOOR.SYS";
+    Write(file, "old");
+    std::string old;
+    FileIdentity read;
+    ASSERT_TRUE(ReadWholeFile(file.string(), old, &read));
+    chmod(file.c_str(), 0444);
+    int error = 0;
+    EXPECT_FALSE(ReplaceReadFile(file.string(), "new", read, error));
+    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(FileReplaceErrorText(error), "Permission denied");
+    EXPECT_EQ(Read(file), "old");
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(FileReplace, FailuresLeaveTheOldFileAsItWas) {
-    EXPECT_FALSE(ReplaceFileContents((dir / "MISSING.SYS").string(), "new"));
+    int error = 0;
+    EXPECT_FALSE(ReplaceReadFile((dir / "MISSING.SYS").string(), "new", FileIdentity(), error));
+    EXPECT_EQ(error, ENOENT);
     EXPECT_FALSE(fs::exists(dir / "MISSING.SYS"));
-    EXPECT_FALSE(ReplaceFileContents(dir.string(), "new"));  // a directory is no drop file
+    EXPECT_FALSE(Replace(dir, "new"));  // a directory is no drop file
 
     fs::path file = dir / "DOOR.SYS";
     Write(file, "old");
     if (geteuid() != 0) {  // root writes into read-only directories
         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_FALSE(ReplaceFileContents(file.string(), "new"));
+        EXPECT_FALSE(Replace(file, "new"));
         fs::permissions(dir, fs::perms::owner_all);
         EXPECT_EQ(Read(file), "old");
     }
@@ -78,9 +165,13 @@ TEST_F(FileReplace, FailuresLeaveTheOldFileAsItWas) {
 // Runs the replacement as a user who may write the file but not its directory: the test's own
 // user when it is not root (the directory made read-only), else "nobody" in a child process.
 bool ReplaceWithoutDirectoryRights(const fs::path& dir, const fs::path& file) {
+    std::string old;
+    FileIdentity read;
+    if (!ReadWholeFile(file.string(), old, &read)) return false;
+    int error = 0;
     if (geteuid() != 0) {
         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-        bool ok = ReplaceFileContents(file.string(), "new contents");
+        bool ok = ReplaceReadFile(file.string(), "new contents", read, error);
         fs::permissions(dir, fs::perms::owner_all);
         return ok;
     }
@@ -89,7 +180,7 @@ bool ReplaceWithoutDirectoryRights(const fs::path& dir, const fs::path& file) {
     pid_t child = fork();
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-        _exit(ReplaceFileContents(file.string(), "new contents") ? 0 : 1);
+        _exit(ReplaceReadFile(file.string(), "new contents", read, error) ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);

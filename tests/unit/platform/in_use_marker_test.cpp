@@ -1,7 +1,7 @@
 // The in-use marker between processes, each standing for a node: made when absent, busy while
 // its owner lives, taken over once its owner was killed, never taken over in another form, and
 // exactly one node inside when two claim it at the same instant.
-#include "platform/in_use_marker.h"
+#include "platform/files/in_use_marker.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,12 +1,12 @@
 // The local keyboard's decoder: terminal byte sequences to the PC's keys.
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/local_keyboard.h"
+#include "platform/terminal/local_keyboard.h"
 
 namespace {
 

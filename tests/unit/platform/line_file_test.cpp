@@ -1,6 +1,6 @@
 // Reading a file line by line: line ends, a last line without one, lines longer than the
 // buffer, going back to a remembered line, and a missing file.
-#include "platform/line_file.h"
+#include "platform/files/line_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The terminal view and the local keyboard on a pseudo-terminal: raw mode and its restore,
 // drawing by difference, CP437 as UTF-8, colours, a small terminal, suspend and resume, and a
 // terminal that hangs up.
-#include "platform/terminal_view.h"
+#include "platform/terminal/terminal_view.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/local_keyboard.h"
-#include "platform/local_terminal.h"
-#include "platform/video_memory.h"
+#include "platform/terminal/local_keyboard.h"
+#include "platform/terminal/local_terminal.h"
+#include "platform/terminal/video_memory.h"
 #include "platform/wait.h"
 
 namespace {

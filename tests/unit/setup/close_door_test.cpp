@@ -1,5 +1,6 @@
 // Close-down with a caller on the line: the good-bye reaches the caller even when the line is
-// still busy as the port is closed.
+// still busy as the port is closed, and gives up after a few seconds on a caller who reads
+// nothing.
 #include "setup/close_door.h"
 
 #include <poll.h>
@@ -68,6 +69,50 @@ TEST_F(CloseDoorTest, GoodByeReachesTheCallerBehindAFullLine) {
         ::testing::ExitedWithCode(0),
         "caller: x*Closing Door \\. \\. \\. Click!Returning you to The Board \\. \\. \\. "
         "Please wait \\. \\. \\.\n");
+}
+
+double closeDownStart = 0;
+
+void ReportCloseDownTime() {
+    fprintf(stderr, "close-down took %d s\n",
+            static_cast<int>(ClockSecondsSinceStartDay() - closeDownStart));
+}
+
+// Puts bytes into the transmit queue until it refuses even one; false when it is not full then.
+bool FillTransmitQueue() {
+    int error = 0;
+    for (int refused = 0; refused < 3;) {
+        ComWrite(1, "x", error);
+        if (error == kComQueueFull) {
+            ++refused;
+            usleep(20000);
+        } else {
+            refused = 0;
+        }
+    }
+    int sent = 0;
+    int waiting = 0;
+    ComOutputStatus(1, sent, waiting, error);
+    return waiting == kComQueueSize;
+}
+
+// A caller who reads nothing, the transmit queue full to the last byte: the good-bye waits a
+// few seconds in all for room (on the test clock, which the waits move on), then the close-down
+// goes on and ends; three of those seconds are the pauses between the dots.
+TEST_F(CloseDoorTest, GoodByeGivesUpOnAFullQueueAfterAFewSeconds) {
+    EXPECT_EXIT(
+        {
+            LimitDeathTestRun();
+            ConnectCaller(0);
+            door.comPortName = "COM1:";
+            door.dropFileKind = "LOCAL";
+            FillLine(slave_);
+            if (!FillTransmitQueue()) std::exit(2);
+            closeDownStart = ClockSecondsSinceStartDay();
+            AtProgramEnd(ReportCloseDownTime);
+            CloseDoor();
+        },
+        ::testing::ExitedWithCode(0), "close-down took [67] s\n");
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ TEST(DoorLogLineTest, DateNodeNameAndEventOnOneLine) {
     EXPECT_EQ(DoorLogLine(date, "23:59:59", 0, "", "start-up failed: x"),
               "2026-01-05T23:59:59 node 0 [-] start-up failed: x\n");
     // A name from a drop file cannot break the line or send codes to the reader's terminal.
-    EXPECT_EQ(DoorLogLine(date, "10:00:00", 1, "EVIL\nNAME\x1b[2J", "x\r"),
-              "2026-01-05T10:00:00 node 1 [EVIL?NAME?[2J] x?\n");
+    EXPECT_EQ(DoorLogLine(date, "10:00:00", 1, "EVIL\nNAME\x1b[2J\x7f", "x\r\x7f"),
+              "2026-01-05T10:00:00 node 1 [EVIL?NAME?[2J?] x??\n");
 }
 
 class DoorLogTest : public EngineTest {
@@ -79,6 +79,29 @@ TEST_F(DoorLogTest, EventsAreAppendedAsLines) {
     EXPECT_EQ(all.str(),
               "2026-01-05T10:00:00 node 2 [JOHN SMITH] first\n"
               "2026-01-05T10:00:00 node 2 [JOHN SMITH] second\n");
+}
+
+// The minutes used run from the visit's start to the close-down's start, however long the
+// good-bye takes, and the end is one line however often it is asked for.
+TEST_F(DoorLogTest, VisitEndIsOneLineWithTheMinutesUpToTheCloseDown) {
+    const std::string path = dir + "/TOLVANES.LOG";
+    SetDoorLogPath(path);
+    door.dropFileKind = "DOORSYS";
+    door.baudRate = 2400;
+    door.graphicsMode = 1;
+    LogVisitStart();
+    ClockAdvance(4 * 60 + 50);
+    MarkVisitEnd();
+    ClockAdvance(20);
+    MarkVisitEnd();  // a close-down entered again
+    LogVisitEnd();
+    LogVisitEnd();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    EXPECT_EQ(all.str(),
+              "2026-01-05T10:00:00 node 2 [JOHN SMITH] visit started: DOORSYS, 2400 bit/s, ANSI\n"
+              "2026-01-05T10:05:10 node 2 [JOHN SMITH] visit ended: 4 minutes used\n");
 }
 
 TEST_F(DoorLogTest, LogThatCannotBeWrittenIsToldOnceInTheLocalColour) {

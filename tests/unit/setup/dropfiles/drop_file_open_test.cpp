@@ -11,7 +11,7 @@
 #include "device/serial_pty.h"
 #include "drop_file_fixture.h"
 #include "platform/clock.h"
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_write.h"
 #include "setup/dropfiles/drop_files.h"

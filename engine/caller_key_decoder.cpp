@@ -1,0 +1,133 @@
+// The caller's key decoder as a state machine over the ECMA-48 forms of escape sequences:
+// ESC, intermediate bytes 0x20-0x2F, then one final byte; after ESC [ parameter bytes
+// 0x30-0x3F, intermediates, then a final 0x40-0x7E; after ESC O an optional modifier and one
+// byte. A control or a high byte inside a sequence breaks it off and counts as itself.
+#include "engine/caller_key_decoder.h"
+
+namespace {
+
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kDelete = 127;
+constexpr uint8_t kBackSpace = 8;
+
+bool IsIntermediate(uint8_t c) {
+    return c >= 0x20 && c <= 0x2F;
+}
+
+bool IsParameter(uint8_t c) {
+    return c >= 0x30 && c <= 0x3F;
+}
+
+bool IsFinal(uint8_t c) {
+    return c >= 0x40 && c <= 0x7E;
+}
+
+void Key(CallerKeyDecoder& d, uint8_t c) {
+    d.keys.push_back(static_cast<char>(c));
+}
+
+// A byte between keys.
+void Ground(CallerKeyDecoder& d, uint8_t c) {
+    if (c == kEscape)
+        d.state = CallerKeyState::Escape;
+    else
+        Key(d, c == kDelete ? kBackSpace : c);
+}
+
+// A byte that breaks a sequence off: the sequence is dropped, the byte counts.
+void BreakOff(CallerKeyDecoder& d, uint8_t c) {
+    d.state = CallerKeyState::Ground;
+    Ground(d, c);
+}
+
+// The byte after ESC.
+void EscapeByte(CallerKeyDecoder& d, uint8_t c) {
+    if (c == '[') {
+        d.state = CallerKeyState::Csi;
+        d.csiStarted = false;
+    } else if (c == 'O') {
+        d.state = CallerKeyState::Ss3;
+    } else if (c == kEscape) {
+        Key(d, kEscape);  // the first ESC was alone; the second starts afresh
+    } else if (IsIntermediate(c)) {
+        d.state = CallerKeyState::Intermediate;
+    } else if (IsParameter(c) || IsFinal(c)) {
+        d.state = CallerKeyState::Ground;  // ESC and one byte (Alt + key): one key, no text
+    } else {
+        Key(d, kEscape);  // ESC, then a control or a high byte of its own
+        BreakOff(d, c);
+    }
+}
+
+// A byte after ESC and an intermediate.
+void IntermediateByte(CallerKeyDecoder& d, uint8_t c) {
+    if (IsIntermediate(c)) return;
+    if (IsParameter(c) || IsFinal(c))
+        d.state = CallerKeyState::Ground;
+    else
+        BreakOff(d, c);
+}
+
+// A byte after ESC [.
+void CsiByte(CallerKeyDecoder& d, uint8_t c) {
+    const bool first = !d.csiStarted;
+    d.csiStarted = true;
+    if (first && c == '[')
+        d.state = CallerKeyState::LinuxF;
+    else if (IsParameter(c) || IsIntermediate(c))
+        return;
+    else if (IsFinal(c))
+        d.state = CallerKeyState::Ground;
+    else
+        BreakOff(d, c);
+}
+
+// The byte after ESC [ [ or the key byte after ESC O (digits before it are a modifier).
+void LastByte(CallerKeyDecoder& d, uint8_t c) {
+    if (d.state == CallerKeyState::Ss3 && c >= '0' && c <= '9') return;
+    if (c >= 0x20 && c <= 0x7E)
+        d.state = CallerKeyState::Ground;
+    else
+        BreakOff(d, c);
+}
+
+}  // namespace
+
+void CallerKeyTick(CallerKeyDecoder& d, int64_t nowMs) {
+    if (!CallerKeyPending(d) || nowMs < CallerKeyFlushAt(d)) return;
+    if (d.state == CallerKeyState::Escape) Key(d, kEscape);
+    d.state = CallerKeyState::Ground;
+}
+
+void CallerKeyFeed(CallerKeyDecoder& d, uint8_t byte, int64_t nowMs) {
+    CallerKeyTick(d, nowMs);
+    d.lastByteMs = nowMs;
+    switch (d.state) {
+        case CallerKeyState::Ground:
+            return Ground(d, byte);
+        case CallerKeyState::Escape:
+            return EscapeByte(d, byte);
+        case CallerKeyState::Intermediate:
+            return IntermediateByte(d, byte);
+        case CallerKeyState::Csi:
+            return CsiByte(d, byte);
+        case CallerKeyState::LinuxF:
+        case CallerKeyState::Ss3:
+            return LastByte(d, byte);
+    }
+}
+
+bool CallerKeyPending(const CallerKeyDecoder& d) {
+    return d.state != CallerKeyState::Ground;
+}
+
+int64_t CallerKeyFlushAt(const CallerKeyDecoder& d) {
+    return d.lastByteMs + kCallerEscapeMs;
+}
+
+std::string CallerKeyNext(CallerKeyDecoder& d) {
+    if (d.keys.empty()) return "";
+    std::string key(1, d.keys.front());
+    d.keys.pop_front();
+    return key;
+}

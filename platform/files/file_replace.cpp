@@ -1,0 +1,225 @@
+// Whole-file reads, the write-beside-then-rename replacement of a file, and the replacement of a
+// file read before that is checked to be that file still.
+#include "platform/files/file_replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The file a path names after following symbolic links; the path itself when it is none.
+std::string ResolvedTarget(const std::string& path) {
+    struct stat link;
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+// Reads from fd to its end.
+bool ReadAll(int fd, std::string& bytes) {
+    bytes.clear();
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool SameFile(const struct stat& st, const FileIdentity& read) {
+    return static_cast<uint64_t>(st.st_dev) == read.device &&
+           static_cast<uint64_t>(st.st_ino) == read.inode;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+bool InGroup(gid_t group) {
+    if (group == getegid()) return true;
+    gid_t groups[256];
+    int count = getgroups(256, groups);
+    for (int i = 0; i < count; ++i)
+        if (groups[i] == group) return true;
+    return false;
+}
+
+// Whether the file's mode lets this user write it; root keeps to a file that no one may write.
+bool ModeLetsWrite(const struct stat& st) {
+    const uid_t user = geteuid();
+    if (user == 0) return (st.st_mode & 0222) != 0;
+    if (st.st_uid == user) return (st.st_mode & S_IWUSR) != 0;
+    if (InGroup(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
+// Opens the name itself (no symbolic link followed, no wait on a FIFO or device) and checks that
+// it is the file read before; -1 with the error otherwise.
+int OpenSameFile(const std::string& path, int flags, const FileIdentity& read, int& error) {
+    int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat link;
+        error = errno == ELOOP && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)
+                    ? kReplaceIsLink
+                    : errno;
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !SameFile(st, read)) {
+        error = kReplaceOtherFile;
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Overwrites the file where it stands: for a file that may be written in a directory that may
+// not, where no new file can be made beside it.
+bool OverwriteInPlace(const std::string& path, std::string_view bytes, const FileIdentity& read,
+                      int& error) {
+    int fd = OpenSameFile(path, O_WRONLY, read, error);
+    if (fd < 0) return false;
+    bool ok = WriteAllBytes(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+              fsync(fd) == 0;
+    if (!ok) error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    return ok;
+}
+
+// Writes bytes into a new file beside target with old's permissions, owner and group, syncs it
+// and renames it over target.
+bool RenameNewFileOver(const std::string& target, const struct stat& old, std::string_view bytes,
+                       int& error) {
+    std::string pattern = target + ".new-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+
+    bool ok = fchmod(fd, old.st_mode & 07777) == 0;
+    // Keeps the group (and, where allowed, the owner) the file had.
+    if (ok && (old.st_uid != geteuid() || old.st_gid != getegid()))
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, -1, old.st_gid);
+    ok = ok && WriteAllBytes(fd, bytes) && fsync(fd) == 0;
+    if (!ok) error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(name.data(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) unlink(name.data());
+    return ok;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, FileIdentity* identity) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ReadAll(fd, bytes);
+    struct stat st;
+    if (ok && identity != nullptr) {
+        ok = fstat(fd, &st) == 0;
+        if (ok) *identity = IdentityOf(st);
+    }
+    int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = WriteAllBytes(fd, bytes);
+    return close(fd) == 0 && ok;
+}
+
+bool ReplaceFileByRename(const std::string& path, std::string_view bytes, int& error) {
+    std::string target = ResolvedTarget(path);
+    struct stat old;
+    if (stat(target.c_str(), &old) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISREG(old.st_mode)) {
+        error = EINVAL;
+        return false;
+    }
+    return RenameNewFileOver(target, old, bytes, error);
+}
+
+bool ReadSameFile(const std::string& path, const FileIdentity& read, std::string& bytes,
+                  int& error) {
+    int fd = OpenSameFile(path, O_RDONLY, read, error);
+    if (fd < 0) return false;
+    bool ok = ReadAll(fd, bytes);
+    if (!ok) error = errno;
+    close(fd);
+    return ok;
+}
+
+bool ReplaceReadFile(const std::string& path, std::string_view bytes, const FileIdentity& read,
+                     int& error) {
+    struct stat old;
+    if (lstat(path.c_str(), &old) != 0) {
+        error = errno;
+        return false;
+    }
+    if (S_ISLNK(old.st_mode)) {
+        error = kReplaceIsLink;
+        return false;
+    }
+    if (!SameFile(old, read)) {
+        error = kReplaceOtherFile;
+        return false;
+    }
+    if (!S_ISREG(old.st_mode)) {
+        error = EINVAL;
+        return false;
+    }
+    if (!ModeLetsWrite(old)) {
+        error = EACCES;
+        return false;
+    }
+    if (RenameNewFileOver(path, old, bytes, error)) return true;
+    if (error == EACCES || error == EPERM) return OverwriteInPlace(path, bytes, read, error);
+    return false;
+}
+
+std::string FileReplaceErrorText(int error) {
+    if (error == kReplaceIsLink) return "it is a symbolic link";
+    if (error == kReplaceOtherFile) return "it is no longer the file that was read";
+    return std::strerror(error);
+}
+
+bool WriteAllBytes(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}

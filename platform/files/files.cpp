@@ -1,0 +1,30 @@
+// File-name mapping and the existence test over stat().
+#include "platform/files/files.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+std::string FileSystemName(std::string_view name) {
+    std::string result(name);
+    if (result.size() > 1 && result.back() == '.' && result != "..") result.pop_back();
+    return result;
+}
+
+bool PathIsDirectory(std::string_view name) {
+    std::string path = FileSystemName(name);
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PathIsRegularFile(std::string_view name) {
+    std::string path = FileSystemName(name);
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool PathExists(std::string_view name) {
+    std::string path = FileSystemName(name);
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) return true;
+    return errno != ENOENT && errno != ENOTDIR;
+}

@@ -1,0 +1,16 @@
+// File names as the door gives them (upper case, no path, relative to the working directory).
+// A name ending in a dot stands for the same name without the dot: "WELCOMEG." is WELCOMEG.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The name as the file system knows it (one trailing dot dropped; "." and ".." kept).
+std::string FileSystemName(std::string_view name);
+// True when something of that name exists (directories too); false only when the name or a
+// folder on its path is missing (ENOENT, ENOTDIR).
+bool PathExists(std::string_view name);
+// True when the name is a directory.
+bool PathIsDirectory(std::string_view name);
+// True when the name is a regular file (a symbolic link followed): no FIFO, device or folder.
+bool PathIsRegularFile(std::string_view name);

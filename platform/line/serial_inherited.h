@@ -1,0 +1,45 @@
+// Caller's lines the board hands over already open: "fd:N" (a socket or terminal descriptor the
+// door inherited) or "stdio" (standard input and output); and "tcp:HOST:PORT", a connection the
+// door makes at the first open to a board that listens for it, then used as an inherited socket.
+// The driver works on duplicates, so that closing its side never closes, and never hangs up, what
+// the board gave; the descriptors as given are kept for the door's child programs, which get them
+// as standard input and output.
+#pragma once
+
+#include <string>
+
+struct InheritedLine {
+    int in = -1;  // the driver's duplicates
+    int out = -1;
+    bool terminal = false;    // a terminal device (termios applies)
+    bool socket = false;      // a socket (telnet applies unless turned off)
+    int flags[2] = {-1, -1};  // file status flags of in and out before the driver's open
+};
+
+// True when path names an inherited line rather than a device.
+bool IsInheritedLinePath(const char* path);
+// Makes the connection a "tcp:" path names, unless it is made already (true for other paths);
+// false with the reason (refused, timed out, unknown host, a port outside 1-65535 ...) when it
+// cannot be made. A connection is tried once: after a failure every later open of the path
+// fails at once with the same reason.
+bool InheritedLineConnect(const char* path, std::string& reason);
+// Takes the line path names; false when the descriptor is not open.
+bool InheritedLineOpen(const char* path, InheritedLine& line);
+// Closes the driver's duplicates; the descriptors as given stay open.
+void InheritedLineClose(InheritedLine& line);
+// True the first time it is asked about the file the line's descriptor refers to (a connection
+// is greeted once, however often the port is closed and opened again around child programs).
+bool InheritedLineFirstUse(const InheritedLine& line);
+// Makes both descriptors non-blocking, saving their flags first / puts the flags back.
+void InheritedLineSetNonBlocking(InheritedLine& line);
+void InheritedLineRestoreFlags(const InheritedLine& line);
+// Telnet on inherited sockets: on unless the board does telnet itself.
+void InheritedUseTelnet(bool on);
+// True when the line speaks telnet (a socket, telnet on).
+bool InheritedTelnet(const InheritedLine& line);
+// The descriptors as given of the last inherited line taken, for child programs, and whether
+// it speaks telnet; false when there is none.
+bool ChildCallerLine(int& in, int& out, bool& telnet);
+// True when some TOLVANES_COM<n> names "stdio": standard input and output then belong to the
+// caller, and the local view must leave them alone.
+bool StdioIsCallerLine();

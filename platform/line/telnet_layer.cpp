@@ -1,0 +1,99 @@
+// The telnet layer over libtelnet. libtelnet keeps the option states (RFC 1143) and answers
+// requests from its table: the server will echo, suppress go-ahead and speak binary, and
+// accepts binary and suppress-go-ahead from the client; everything else is refused. The
+// end-of-line rule is ours: after a CR, one NUL or LF is dropped.
+#include "platform/line/telnet_layer.h"
+
+#include <libtelnet.h>
+
+namespace {
+
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+}  // namespace
+
+struct TelnetLayer {
+    telnet_t* telnet = nullptr;
+    std::string* data = nullptr;  // where the current call puts the caller's bytes
+    std::string* wire = nullptr;  // where it puts bytes for the peer
+    bool typing = true;
+    bool afterCr = false;
+};
+
+namespace {
+
+// Appends the caller's bytes, reading CR NUL and CR LF as one CR.
+void PutData(TelnetLayer& layer, const char* bytes, std::size_t n) {
+    if (!layer.data) return;
+    if (!layer.typing) {
+        layer.data->append(bytes, n);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = bytes[i];
+        bool follows = layer.afterCr && (c == '\0' || c == '\n');
+        layer.afterCr = c == '\r';
+        if (!follows) layer.data->push_back(c);
+    }
+}
+
+void OnEvent(telnet_t*, telnet_event_t* event, void* user) {
+    TelnetLayer& layer = *static_cast<TelnetLayer*>(user);
+    switch (event->type) {
+        case TELNET_EV_DATA:
+            PutData(layer, event->data.buffer, event->data.size);
+            break;
+        case TELNET_EV_SEND:
+            if (layer.wire) layer.wire->append(event->data.buffer, event->data.size);
+            break;
+        default:
+            break;  // negotiations are answered by libtelnet; other commands mean nothing here
+    }
+}
+
+}  // namespace
+
+TelnetLayer* TelnetStart(bool offer, std::string& wire, bool typing) {
+    TelnetLayer* layer = new TelnetLayer;
+    layer->typing = typing;
+    layer->telnet = telnet_init(kOptions, OnEvent, 0, layer);
+    if (!layer->telnet) {
+        delete layer;
+        return nullptr;
+    }
+    if (offer) {
+        layer->wire = &wire;
+        telnet_negotiate(layer->telnet, TELNET_WILL, TELNET_TELOPT_ECHO);
+        telnet_negotiate(layer->telnet, TELNET_WILL, TELNET_TELOPT_SGA);
+        telnet_negotiate(layer->telnet, TELNET_WILL, TELNET_TELOPT_BINARY);
+        telnet_negotiate(layer->telnet, TELNET_DO, TELNET_TELOPT_BINARY);
+        telnet_negotiate(layer->telnet, TELNET_DO, TELNET_TELOPT_SGA);
+        layer->wire = nullptr;
+    }
+    return layer;
+}
+
+void TelnetEnd(TelnetLayer* layer) {
+    if (!layer) return;
+    telnet_free(layer->telnet);
+    delete layer;
+}
+
+void TelnetReceive(TelnetLayer* layer, const uint8_t* bytes, std::size_t n, std::string& data,
+                   std::string& wire) {
+    layer->data = &data;
+    layer->wire = &wire;
+    telnet_recv(layer->telnet, reinterpret_cast<const char*>(bytes), n);
+    layer->data = layer->wire = nullptr;
+}
+
+void TelnetSend(TelnetLayer* layer, const uint8_t* bytes, std::size_t n, std::string& wire) {
+    layer->wire = &wire;
+    telnet_send(layer->telnet, reinterpret_cast<const char*>(bytes), n);
+    layer->wire = nullptr;
+}
