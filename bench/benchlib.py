@@ -190,7 +190,7 @@ class StdioLine(CallerLine):
 
 class SocketLine(CallerLine):
     """A loopback TCP connection: the caller holds one end, the door inherits the other as
-    its descriptor (TOLVANES_COM1=fd:N); raw adds RAWSOCKET, else the door speaks telnet."""
+    its descriptor (TOLVANES_COM1=fd:N); raw adds RAWSOCKET, else TELNET."""
 
     def __init__(self, raw=True):
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -246,8 +246,7 @@ class HeadlessDoor:
             stdin = stdout = line.slave
         elif isinstance(line, SocketLine):
             env["TOLVANES_COM1"] = line.device
-            if line.raw:
-                args += " RAWSOCKET"
+            args += " RAWSOCKET" if line.raw else " TELNET"
             pass_fds = (line.slave,)
         elif line is not None:
             env["TOLVANES_COM1"] = line.device

@@ -26,7 +26,7 @@ bool ComConnectPortLine(int port, std::string& reason);
 // Names the device of a port (as TOLVANES_COM<n>, which child programs see too) unless the
 // sysop already set one.
 void ComNamePortDevice(int port, const std::string& device);
-// Telnet handling on socket lines: on by default; off when the board does telnet itself.
+// Telnet handling on socket lines: off by default (the board does telnet itself); on for TELNET.
 void ComUseTelnet(bool on);
 // The slot a port is bound to, or -1.
 int SlotOfPort(int port);

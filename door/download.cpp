@@ -121,5 +121,8 @@ void DownloadDatabase() {
         RunExternal(in + std::string(protocol->script) + " " + protocolPort + " " + protocolSpeed);
     DoorLog("download: " + std::string(protocol->menuLine.substr(9)) + ", " +
             std::string(protocol->script) + " exit status " + std::to_string(status));
-    DoorPause(5);
+    // A receiver's late bytes (a Zmodem receiver repeats its last frames when it misses the
+    // sender's end) are no menu keys: what came during the transfer and in the second after it
+    // is dropped.
+    DoorPause(5, 1);
 }

@@ -1,5 +1,6 @@
 // Tolvane's: the classified-advertising door. Start-up in order, then the main menu until the
 // caller quits; every way out ends in CloseDoor.
+#include <cmath>
 #include <string>
 
 #include "door/door.h"
@@ -21,8 +22,14 @@ std::string ConfigField(const std::string& line) {
     return line.substr(start, line.find(',', start) - start);
 }
 
-// Lines 5 and 6 of the configuration file: the protocol port and speed.
+// Lines 5 and 6 of the configuration file: the protocol port and speed. Without a
+// configuration file (-D alone) the drop file's own port and rate stand for them.
 void ReadDoorSettings() {
+    if (!ConfigFileInUse()) {
+        protocolPort = std::to_string(std::lround(door.comPort));
+        protocolSpeed = std::to_string(door.baudRate);
+        return;
+    }
     std::string port, speed;
     if (!ReadConfigLine(port) || !ReadConfigLine(speed))
         StartupFailure({{"Configuration file ( " + ConfigFileName() +

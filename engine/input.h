@@ -12,8 +12,11 @@ constexpr int kChatLineFeeds = 5;  // lineFeeds of DoorInput: start a chat at on
 void DoorInput(std::string_view prompt, int lineFeeds, int maxLength, int colour);
 // A ruler of n dashes in parentheses, then DoorInput with the prompt.
 void InputField(std::string_view prompt, int maxLength, int rulerColour, int promptColour);
-// Waits that many seconds, watching the carrier.
-void DoorPause(int seconds);
+// Waits that many seconds, watching the carrier; for the first dropInputSeconds of them what
+// the caller sends (and what came before) is dropped.
+void DoorPause(int seconds, int dropInputSeconds = 0);
+// Drops what waits from the caller: the receive queue and the keys decoded or held.
+void DropCallerInput();
 // True when a file (or directory) of that name exists.
 bool FileExists(std::string_view name);
 // One key waiting from the caller (one character), or "".

@@ -18,11 +18,19 @@ constexpr int kCarrierCheckMs = 1000;
 
 }  // namespace
 
-void DoorPause(int seconds) {
-    const double end = ClockSecondsSinceStartDay() + std::max(seconds, 0);
+void DoorPause(int seconds, int dropInputSeconds) {
+    const double start = ClockSecondsSinceStartDay();
+    const double end = start + std::max(seconds, 0);
+    const double dropUntil = start + std::clamp(dropInputSeconds, 0, std::max(seconds, 0));
+    bool dropping = dropInputSeconds > 0;
     for (;;) {
         if (!LocalMode() && !CarrierPresent()) HandleCarrierLoss();
-        const double left = end - ClockSecondsSinceStartDay();
+        const double now = ClockSecondsSinceStartDay();
+        if (dropping) {
+            DropCallerInput();  // once more when the time to drop is up
+            dropping = now < dropUntil;
+        }
+        const double left = (dropping ? dropUntil : end) - now;
         if (left <= 0) return;
         int ms = static_cast<int>(std::ceil(left * 1000));
         if (!LocalMode()) ms = std::min(ms, kCarrierCheckMs);

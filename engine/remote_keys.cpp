@@ -72,6 +72,18 @@ std::string ReadRemoteKey() {
     return RemoteKeysWaiting() > 0 ? ReadRemoteChar() : "";
 }
 
+void DropCallerInput() {
+    if (LocalMode()) return;
+    int count = 0, error = 0;
+    for (int rounds = 0; rounds < 64; ++rounds) {
+        ComInputCount(CallerPort(), count, error);
+        if (error != 0 || count <= 0) break;
+        ComRead(CallerPort(), std::min(count, kComReadMax), error);
+        if (error != 0) break;
+    }
+    ResetRemoteKeys();
+}
+
 int RemoteKeyDueMs() {
     if (LocalMode() || !CallerKeyPending(callerKeys)) return -1;
     return static_cast<int>(std::max<int64_t>(CallerKeyFlushAt(callerKeys) - NowMs(), 0));

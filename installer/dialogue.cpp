@@ -17,6 +17,7 @@ struct InstallerRun {
     InstallerAnswers answers;
     std::vector<std::string> failures;  // files of the last save that could not be written
     bool unsaved = false;               // answers are being given that were not saved yet
+    bool anyFailure = false;            // some file of some save could not be written
 };
 
 // One question of a set-up screen: note lines shown before it, its prompt, its field.
@@ -82,6 +83,7 @@ void SaveFile(InstallerRun& run, const char* what, const std::string& path, cons
     failure += ": " + reason;
     DrawWriteFailure(run.console, failure);
     run.failures.push_back(failure);
+    run.anyFailure = true;
 }
 
 // Steps 1 and 2: the notice and the two welcome pages.
@@ -193,10 +195,11 @@ InstallerStep RunStep(InstallerRun& run, InstallerStep step) {
 
 }  // namespace
 
-void RunInstaller(Console& console) {
-    InstallerRun run{console, {}, {}, false};
+bool RunInstaller(Console& console) {
+    InstallerRun run{console, {}, {}, false, false};
     SetColour(console, kLightGrey);
     InstallerStep step = InstallerStep::StartNotice;
     while (step != InstallerStep::Done) step = RunStep(run, step);
     RestoreTerminalColours(console);
+    return !run.anyFailure;
 }

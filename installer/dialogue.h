@@ -21,5 +21,6 @@ enum class InstallerStep {
     Done,
 };
 
-// Runs the whole dialogue on the console until the sysop leaves or the input ends.
-void RunInstaller(Console& console);
+// Runs the whole dialogue on the console until the sysop leaves or the input ends; false when
+// some file could not be written.
+bool RunInstaller(Console& console);

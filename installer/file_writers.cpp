@@ -75,26 +75,15 @@ std::string ShellQuoted(const std::string& text) {
 }
 
 TextLines StartScriptLines(const InstallerAnswers& answers) {
-    TextLines lines = {
+    // The door replaces the shell, so that the board's signals (SIGHUP at a hang-up) reach it
+    // and the board waits for the door itself; it removes its work files on every way out.
+    return {
         "#!/bin/sh",
         "# Starts Tolvane's for one caller; written by Kestrun beside the DOS batch file.",
+        "# The board's arguments (-D PATH, -N NODE, items such as UTF8 or LOG) are passed on.",
         "cd -- " + ShellQuoted(answers.doorDirectory) + " || exit 1",
-        "tolvanes " + ShellQuoted(answers.configPath),
-        "status=$?",
-        "rm -f TOLVANES.TXT TOLVANES.ZIP TOLVANES.TMP",
-        "cd -- " + ShellQuoted(answers.bbsDirectory) + " || exit \"$status\"",
+        "exec tolvanes " + ShellQuoted(answers.configPath) + " \"$@\"",
     };
-    if (!answers.bbsStartBatch.empty()) {
-        // As DOS did, a name without a folder is looked for in the BBS directory first.
-        const std::string command = ShellQuoted(answers.bbsStartBatch);
-        if (answers.bbsStartBatch.find('/') == std::string::npos)
-            lines.push_back("if [ -x " + command + " ]; then ./" + command + "; else " + command +
-                            "; fi");
-        else
-            lines.push_back(command);
-    }
-    lines.push_back("exit \"$status\"");
-    return lines;
 }
 
 std::string WriteScriptLines(const std::string& path, const TextLines& lines) {

@@ -32,9 +32,10 @@ StartFilePaths StartFilePathsOf(const std::string& batchPath);
 // The text as one word of the shell: in single quotes, each quote written as '\''.
 std::string ShellQuoted(const std::string& text);
 
-// The start script: to the door directory (or exit 1), the door with the configuration file,
-// the download's work files removed, back to the BBS directory and the BBS's own start-up
-// command when given; it ends with the door's exit code. Every answer in it is a quoted word.
+// The start script: to the door directory (or exit 1), then the door in the shell's place with
+// the configuration file and the script's own arguments. The BBS directory and the BBS's own
+// start-up command stay the DOS batch file's: a Linux board waits for the door and goes on by
+// itself. Every answer in it is a quoted word.
 TextLines StartScriptLines(const InstallerAnswers& answers);
 
 // Creates or empties the file, writes the lines with LF and makes the file executable for those

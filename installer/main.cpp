@@ -1,6 +1,6 @@
 // Kestrun: the installer of Tolvane's. Asks the sysop for one node's settings and writes the
 // door's configuration file, the BBS start-up batch file and the start script beside it; ends
-// with exit code 0. --help (-h, -?)
+// with exit code 0, or 1 when a file could not be written. --help (-h, -?)
 // and --version print their text and end at once.
 #include <unistd.h>
 
@@ -39,7 +39,9 @@ std::string UsageText(std::string_view programName) {
            "per line, from the terminal or from piped input, and writes the door's configuration\n"
            "file, the start-up batch file and, beside it, a start script for Linux (the batch\n"
            "file's name with .sh). Relative names are taken from the current directory.\n"
-           "Exit code: 0.\n";
+           "The start script runs the door with exec and passes its own arguments on to it\n"
+           "(-D PATH, -N NODE and the door's items, as the board gives them).\n"
+           "Exit code: 0, or 1 when a file could not be written.\n";
 }
 
 // Prints the usage or the version when the first argument asks for one; true when it did.
@@ -62,6 +64,5 @@ int main(int argc, char** argv) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, EndOnSignal);
     std::signal(SIGPIPE, SIG_IGN);
     Console console{std::cin, std::cout, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO), true};
-    RunInstaller(console);
-    return 0;
+    return RunInstaller(console) ? 0 : 1;
 }

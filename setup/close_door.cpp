@@ -1,9 +1,10 @@
-// Close-down: removes this node's marker, says good-bye, logs the visit's end, writes the drop
-// file back, puts the sharing retries and the serial port back, and ends the program. The
-// good-bye waits at most a few seconds in all for room on the caller's line, so that a caller
-// who stopped reading cannot hold back the write-back. Each step runs once, even when
-// close-down is entered again from inside itself (a carrier loss during the good-bye, the time
-// running out in one of its texts): the later entry goes on with the steps not yet begun.
+// Close-down: removes the download's work files and this node's marker, says good-bye, logs the
+// visit's end, writes the drop file back, puts the sharing retries and the serial port back, and
+// ends the program. The good-bye waits at most a few seconds in all for room on the caller's
+// line, so that a caller who stopped reading cannot hold back the write-back. Each step runs
+// once, even when close-down is entered again from inside itself (a carrier loss during the
+// good-bye, the time running out in one of its texts): the later entry goes on with the steps
+// not yet begun.
 #include "setup/close_door.h"
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "device/serial.h"
 #include "engine/engine.h"
 #include "platform/files/file_lock.h"
+#include "platform/files/files.h"
 #include "platform/files/in_use_marker.h"
 #include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_write.h"
@@ -37,6 +39,10 @@ void CloseDoor() {
     LimitCallerOutputWait(kGoodByeOutputWait);
     MarkVisitEnd();
     if (Begin(kRemoveMarker) && door.inUseFileMade == 1) {
+        // The download's work files go with the visit that made them, while its marker still
+        // keeps every other node out (under MULTINODE they go with the node directory).
+        for (const char* name : {"TOLVANES.TXT", "TOLVANES.ZIP", "TOLVANES.TMP"})
+            FileRemoveIfThere(name);
         MarkerRelease();
         door.inUseFileMade = 0;
     }

@@ -85,9 +85,11 @@ std::string UpperCase(std::string text) {
 
 }  // namespace
 
-void RequireLocalKeyboard() {
-    if (!ViewIsAttended() && !KeyboardHasKey())
-        StartupFailure({{"Local mode needs the local keyboard of a terminal!", 12}});
+void RequireLocalKeyboard(const std::string& advice) {
+    if (ViewIsAttended() || KeyboardHasKey()) return;
+    std::vector<StartupLine> lines = {{"Local mode needs the local keyboard of a terminal!", 12}};
+    if (!advice.empty()) lines.push_back({advice, 14});
+    StartupFailure(lines);
 }
 
 void LocalLogin() {

@@ -15,6 +15,7 @@
 #include "platform/files/file_lock.h"
 #include "platform/files/line_file.h"
 #include "platform/terminal/terminal_view.h"
+#include "setup/command_options.h"
 #include "setup/door_log.h"
 #include "setup/dropfiles/drop_files.h"
 #include "setup/end_request.h"
@@ -24,7 +25,9 @@
 namespace {
 
 std::string commandTail;
+CommandOptions options;
 std::string configName;
+bool configInUse = false;
 LineFile configFile;
 int configLinesNeeded = 4;
 
@@ -87,6 +90,7 @@ const std::vector<StartupLine> kExampleLines = {
 
 // Reads lines 1 to 4 of the configuration file, or ends the program.
 void ReadConfigLines1To4() {
+    configInUse = true;
     if (!LineFileOpen(configFile, configName))
         StartupFailure({{"Configuration file ( " + configName + " ) cannot be read!", kLightRed}});
     std::string* fields[] = {&door.dropFilePath, &door.boardName, &door.sysopFirstName,
@@ -115,6 +119,32 @@ void SetEngineStartValues() {
     door.fileNotFoundText = "File not found - Please report to sysop!";
 }
 
+// What -D, --board and --sysop give in place of configuration lines 1 to 4; without a
+// configuration file the defaults stand for the lines these options leave out.
+void TakeConfigOptions() {
+    if (!configInUse) {
+        door.boardName = kDefaultBoardName;
+        SplitSysopName(kDefaultSysopName, door.sysopFirstName, door.sysopLastName);
+    }
+    if (options.dropFileGiven) door.dropFilePath = options.dropFile;
+    if (options.boardGiven) door.boardName = options.board;
+    if (options.sysopGiven) SplitSysopName(options.sysop, door.sysopFirstName, door.sysopLastName);
+}
+
+// Stops the start-up over a node number of -N that is no number, before anything is opened.
+void CheckNodeOption() {
+    if (!options.nodeGiven) return;
+    const std::string& node = options.node;
+    if (node.empty() || node.size() > 5 || node.find_first_not_of("0123456789") != node.npos)
+        StartupFailure(
+            {{"Node number ( " + node + " ) is not a number from 0 to 99999!", kLightRed}});
+}
+
+// The node number of -N, in place of the drop file's (or the local log-in's).
+void TakeNodeOption() {
+    if (options.nodeGiven) door.nodeNumber = static_cast<Number>(LeadingNumber(options.node));
+}
+
 }  // namespace
 
 std::string KindFromDropFilePath(const std::string& path) {
@@ -140,6 +170,7 @@ CommandItems ParseCommandItems(std::string& items) {
         if (!CutItem(items, kind, false).empty()) found.kind = kind;
     found.network = !CutItem(items, "NETWORK", false).empty();
     found.rawSocket = !CutItem(items, "RAWSOCKET", false).empty();
+    found.telnet = !CutItem(items, "TELNET", false).empty();
     found.safeAds = !CutItem(items, "SAFEADS", false).empty();
     found.multiNode = !CutItem(items, "MULTINODE", false).empty();
     found.utf8 = !CutItem(items, "UTF8", false).empty();
@@ -147,12 +178,15 @@ CommandItems ParseCommandItems(std::string& items) {
 }
 
 void SetCommandTail(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    options = TakeCommandOptions(args);
     std::string tail;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) tail += ' ';
-        tail += argv[i];
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) tail += ' ';
+        tail += args[i];
     }
-    SetCommandTail(tail);
+    commandTail = tail;
 }
 
 void SetCommandTail(std::string_view tail) {
@@ -165,6 +199,10 @@ void SetConfigLinesNeeded(int count) {
 
 const std::string& ConfigFileName() {
     return configName;
+}
+
+bool ConfigFileInUse() {
+    return configInUse;
 }
 
 bool ReadConfigLine(std::string& line) {
@@ -213,12 +251,20 @@ void OpenDoor() {
     size_t space = tail.find(' ');
     configName = tail.substr(0, space);
     std::string typedItems = space == std::string::npos ? "" : tail.substr(space + 1);
+    // With -D the configuration file may be left out: the first word is then an item.
+    if (options.dropFileGiven && (configName.empty() || IsItemWord(UpperCase(configName)))) {
+        configName.clear();
+        typedItems = tail;
+    }
     door.commandLine = UpperCase(typedItems);
     // The log first, so that it has every start-up failure and its path no other item.
     TakeLogItem(door.commandLine, typedItems);
+    if (!options.missing.empty())
+        StartupFailure({{"Option ( " + options.missing + " ) needs a value!", kLightRed}});
+    CheckNodeOption();
 
-    // 5-7. No name, LOCAL in its place, or no such file.
-    if (configName.empty()) {
+    // 5-7. No name, LOCAL in its place, or no such file; with -D no name is needed.
+    if (configName.empty() && !options.dropFileGiven) {
         std::vector<StartupLine> lines = {{"No configuration file given!", kLightRed}};
         lines.insert(lines.end(), kExampleLines.begin(), kExampleLines.end());
         StartupFailure(lines);
@@ -229,11 +275,12 @@ void OpenDoor() {
         lines.insert(lines.end(), kExampleLines.begin(), kExampleLines.end());
         StartupFailure(lines);
     }
-    if (!FileExists(configName))
+    if (!configName.empty() && !FileExists(configName))
         StartupFailure({{"Configuration file ( " + configName + " ) not found!", kLightRed}});
 
-    // 8-9. Lines 1 to 4; the drop-file kind from line 1.
-    ReadConfigLines1To4();
+    // 8-9. Lines 1 to 4 (the options in their place); the drop-file kind from line 1.
+    if (!configName.empty()) ReadConfigLines1To4();
+    TakeConfigOptions();
     door.dropFileKind = KindFromDropFilePath(door.dropFilePath);
 
     // 10. The command-line items; a later kind wins.
@@ -241,7 +288,8 @@ void OpenDoor() {
     const std::string& irqItem = items.irqItem;
     const std::string& addrItem = items.addrItem;
     if (items.ps2) ComUsePs2Ports();
-    if (items.rawSocket) ComUseTelnet(false);
+    // An inherited socket carries plain bytes unless TELNET is given (RAWSOCKET wins).
+    ComUseTelnet(items.telnet && !items.rawSocket);
     door.lockedBaud = items.lockedBaud;
     if (!items.kind.empty()) door.dropFileKind = items.kind;
     door.safeAds = items.safeAds ? 1 : 0;
@@ -275,9 +323,13 @@ void OpenDoor() {
     else if (kind == "DOOR32")
         ReadDoor32(irqItem, addrItem);
 
-    // A drop file that makes the visit local (COM0:, comm type 0, ...) needs the local keyboard.
-    if (door.baudRate == 1 && kind != "LOCAL") RequireLocalKeyboard();
+    TakeNodeOption();
+
+    // A drop file that makes the visit local (COM0:, comm type 0, ...) needs the local keyboard,
+    // which a terminal gives only once the local screen has started on it.
     ViewStart();
+    if (door.baudRate == 1 && kind != "LOCAL")
+        RequireLocalKeyboard(kind == "DOOR32" ? Door32LocalVisitAdvice() : std::string());
 
     // 15.
     door.timeAdjustment = 0;

@@ -26,7 +26,8 @@ struct CommandItems {
     int32_t lockedBaud = 0;  // the number after "LOCKED:", 0 without the item
     std::string kind;        // the last kind item: LOCAL ... WILDCAT, then DOOR32
     bool network = false;
-    bool rawSocket = false;  // "RAWSOCKET": the board does telnet itself
+    bool rawSocket = false;  // "RAWSOCKET": the board does telnet itself (the default)
+    bool telnet = false;     // "TELNET": the door speaks telnet on an inherited socket
     bool safeAds = false;    // "SAFEADS": ads are read with their colour codes only
     bool multiNode = false;  // "MULTINODE": every node may be inside at once
     bool utf8 = false;       // "UTF8": the caller's terminal speaks UTF-8
@@ -38,8 +39,11 @@ std::string KindFromDropFilePath(const std::string& path);
 // Runs the whole start-up; returns only when the caller is known and the port is open.
 void OpenDoor();
 
-// The configuration file name as given on the command line (letters as typed).
+// The configuration file name as given on the command line (letters as typed); "" when -D
+// stands without one.
 const std::string& ConfigFileName();
+// True when a configuration file was read (false with -D and no configuration file).
+bool ConfigFileInUse();
 // Reads the next line of the open configuration file; false when the file has ended.
 bool ReadConfigLine(std::string& line);
 // Closes the configuration file.

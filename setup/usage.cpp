@@ -28,7 +28,8 @@ constexpr UsageRow kItems[] = {
     {"RBBS", "the drop file is DORINFOx.DEF"},
     {"WILDCAT", "the drop file is CALLINFO.BBS"},
     {"DOOR32", "the drop file is DOOR32.SYS"},
-    {"RAWSOCKET", "the board does telnet itself: a socket carries plain bytes"},
+    {"TELNET", "speak telnet on an inherited socket (a listener's raw telnet caller)"},
+    {"RAWSOCKET", "plain bytes on an inherited socket (the default; wins over TELNET)"},
     {"LOCKED:rate", "open the serial port at this rate whatever the drop file says"},
     {"IRQ=n ADDR=&Hhhh", "the port's interrupt line and address, both together"},
     {"PS2", "use the PS/2 port table"},
@@ -37,6 +38,14 @@ constexpr UsageRow kItems[] = {
     {"SAFEADS", "ads are read with their colour codes, their macro words as typed"},
     {"MULTINODE", "every node may be inside at once: no in-use marker"},
     {"UTF8", "the caller's terminal speaks UTF-8: CP437 translated both ways"},
+};
+
+// The board's options, anywhere on the command line.
+constexpr UsageRow kOptions[] = {
+    {"-D PATH, --dropfile PATH", "the drop file, in place of configuration line 1"},
+    {"-N NODE, --node NODE", "the node number, in place of the drop file's"},
+    {"--board NAME", "the BBS name, in place of line 2 (default: \"the BBS\")"},
+    {"--sysop \"FIRST LAST\"", "the sysop's name, lines 3 and 4 (default: \"The Sysop\")"},
 };
 
 // The forms of TOLVANES_COM<n>, the caller's line of logical port n (the drop file's COMn).
@@ -119,7 +128,8 @@ std::string UsageText(std::string_view programName) {
     std::string name(BaseName(programName));
     if (name.empty()) name = "tolvanes";
     std::string text;
-    text += "Usage: " + name + " CONFIGFILE [ITEM]...\n";
+    text += "Usage: " + name + " CONFIGFILE [OPTION]... [ITEM]...\n";
+    text += "       " + name + " -D PATH [OPTION]... [CONFIGFILE] [ITEM]...\n";
     text += "       " + name + " --help | -h | -?\n";
     text += "       " + name + " --version\n\n";
     text +=
@@ -127,6 +137,11 @@ std::string UsageText(std::string_view programName) {
         "door directory. CONFIGFILE is the node's configuration file, its name as typed; its\n"
         "six lines: the drop file's path, the BBS name, the sysop's first and last name, the\n"
         "port number and the locked speed for the protocol scripts.\n\n";
+    text += "Options, anywhere on the command line:\n";
+    text += Table(kOptions);
+    text +=
+        "With -D the configuration file may be left out: the options and their defaults stand\n"
+        "for its lines 2 to 4, and the drop file's port and rate for lines 5 and 6.\n\n";
     text += "Items, in any order and letter case:\n";
     text += Table(kItems);
     text +=

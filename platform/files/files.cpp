@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::string FileSystemName(std::string_view name) {
     std::string result(name);
@@ -27,4 +28,8 @@ bool PathExists(std::string_view name) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0) return true;
     return errno != ENOENT && errno != ENOTDIR;
+}
+
+void FileRemoveIfThere(std::string_view name) {
+    unlink(FileSystemName(name).c_str());
 }

@@ -14,3 +14,5 @@ bool PathExists(std::string_view name);
 bool PathIsDirectory(std::string_view name);
 // True when the name is a regular file (a symbolic link followed): no FIFO, device or folder.
 bool PathIsRegularFile(std::string_view name);
+// Removes the file of that name when there is one (a directory stays).
+void FileRemoveIfThere(std::string_view name);

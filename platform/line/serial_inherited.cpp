@@ -24,7 +24,7 @@ namespace {
 int givenIn = -1;
 int givenOut = -1;
 bool givenTelnet = false;
-bool telnetOn = true;
+bool telnetOn = false;  // boards hand over sockets that carry plain bytes
 struct FileId {
     dev_t dev;
     ino_t ino;

@@ -33,7 +33,7 @@ bool InheritedLineFirstUse(const InheritedLine& line);
 // Makes both descriptors non-blocking, saving their flags first / puts the flags back.
 void InheritedLineSetNonBlocking(InheritedLine& line);
 void InheritedLineRestoreFlags(const InheritedLine& line);
-// Telnet on inherited sockets: on unless the board does telnet itself.
+// Telnet on inherited sockets: off (plain bytes, the board does telnet) unless turned on.
 void InheritedUseTelnet(bool on);
 // True when the line speaks telnet (a socket, telnet on).
 bool InheritedTelnet(const InheritedLine& line);

@@ -14,6 +14,7 @@
 // A drop file that is too short or holds a value of the wrong kind; reason names the place.
 struct DropFileDamage {
     std::string reason;
+    std::string advice = "";  // a second line that names the fix, when one is known
 };
 
 // The lines of a text drop file: split at LF, a CR before the LF dropped, a final DOS end-of-file
@@ -88,6 +89,7 @@ std::string FieldLine(const FixedText<N>& field, std::string_view asRead = {}) {
 
 // Ends the program in order over a drop file that cannot be used: the message in light red on
 // the local screen (and on stderr when no one watches it), as every start-up failure.
-[[noreturn]] void StopOverDropFile(const std::string& message);
+// An advice line, when given, follows in yellow.
+[[noreturn]] void StopOverDropFile(const std::string& message, const std::string& advice = "");
 // The message for a damaged drop file, naming the file.
 std::string DamagedDropFileMessage(const std::string& path, const std::string& reason);

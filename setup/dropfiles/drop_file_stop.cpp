@@ -2,6 +2,7 @@
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/open_door.h"
 
-void StopOverDropFile(const std::string& message) {
-    StartupFailure({{message, 12}});
+void StopOverDropFile(const std::string& message, const std::string& advice) {
+    if (advice.empty()) StartupFailure({{message, 12}});
+    StartupFailure({{message, 12}, {advice, 14}});
 }

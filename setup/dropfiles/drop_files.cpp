@@ -30,7 +30,7 @@ void ReadDropFile(Parser parse, const std::string& irqItem, const std::string& a
     try {
         parse(bytes);
     } catch (const DropFileDamage& damage) {
-        StopOverDropFile(DamagedDropFileMessage(path, damage.reason));
+        StopOverDropFile(DamagedDropFileMessage(path, damage.reason), damage.advice);
     }
 
     if (door.baudRate != 1) {
@@ -68,4 +68,8 @@ void ReadDorInfo(const std::string& irqItem, const std::string& addrItem) {
 
 void ReadDoor32(const std::string& irqItem, const std::string& addrItem) {
     ReadDropFile(ParseDoor32, irqItem, addrItem);
+}
+
+const std::string& Door32LocalVisitAdvice() {
+    return Door32LocalAdvice();
 }

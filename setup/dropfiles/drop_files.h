@@ -13,3 +13,6 @@ void ReadDorInfo(const std::string& irqItem, const std::string& addrItem);
 // DOOR32.SYS: the line is the descriptor the file names, given to serial port 1 unless the
 // sysop named port 1's device; the file is never written back.
 void ReadDoor32(const std::string& irqItem, const std::string& addrItem);
+// After ReadDoor32 of a local visit: the line that names the fix when the door cannot go on
+// locally ("" when there is none).
+const std::string& Door32LocalVisitAdvice();

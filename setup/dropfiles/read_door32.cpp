@@ -14,6 +14,9 @@
 namespace {
 
 std::string lineDevice;
+std::string localAdvice;
+const std::string kStdioAdvice =
+    "A handle of -1 is the door's standard input and output: set TOLVANES_COM1=stdio!";
 
 // True for a whole rate the port set-up can hand the driver as a speed code it takes.
 bool DriverTakesRate(double rate) {
@@ -28,10 +31,10 @@ void ParseDoor32(std::string_view bytes) {
     file.Line(11);  // a file without all eleven values is damaged
 
     long long commType = file.Whole(1, 0, 2);
-    // The sysop's TOLVANES_COM1 wins over the handle, which is then not read (a board that
-    // runs the door on standard input and output writes -1 there).
+    // The sysop's TOLVANES_COM1 wins over the comm type and the handle, which is then not read
+    // (a board that runs the door on standard input and output writes 0 and -1 there).
     const bool handleUsed = !ComPortDeviceNamed(1);
-    if (handleUsed) file.Number(2);
+    const bool handleIsStdio = handleUsed && file.Number(2) == -1;
     double rate = file.Number(3);
     door.userRecordNumber = static_cast<Number>(file.Number(5));
     door.userName = file.Text(6);
@@ -46,15 +49,19 @@ void ParseDoor32(std::string_view bytes) {
     door.pageBell = kFlagOff;
     door.callerAlarm = kFlagOff;
     lineDevice.clear();
-    if (commType == 0) {
+    localAdvice.clear();
+    if (commType == 0 && handleUsed) {
         door.baudRate = 1;
         door.comPort = 0;
+        if (handleIsStdio) localAdvice = kStdioAdvice;
     } else {
         door.comPort = 1;
+        if (handleIsStdio)
+            throw DropFileDamage{"the number on line 2 is out of range", kStdioAdvice};
         if (handleUsed) lineDevice = "fd:" + std::to_string(file.Whole(2, 0, 65535));
         if (DriverTakesRate(rate))
             door.baudRate = static_cast<int32_t>(rate);
-        else if (commType == 2)
+        else if (commType != 1)
             door.baudRate = 38400;  // a socket has no rate; one the driver takes stands for it
         else
             door.baudRate = static_cast<int32_t>(RoundedWithin(rate, 0, INT32_MAX));
@@ -64,4 +71,8 @@ void ParseDoor32(std::string_view bytes) {
 
 const std::string& Door32LineDevice() {
     return lineDevice;
+}
+
+const std::string& Door32LocalAdvice() {
+    return localAdvice;
 }

@@ -126,7 +126,7 @@ def socket_visit(request):
 
 
 # Line 1 of the configuration file names the kind, in any letters, or the command line does.
-KIND_CHOICES = [("door32.sys", ""), ("CALLER.DAT", " DOOR32")]
+KIND_CHOICES = [("door32.sys", " TELNET"), ("CALLER.DAT", " DOOR32 TELNET")]
 
 
 @pytest.mark.parametrize("socket_visit", KIND_CHOICES, indirect=True)
@@ -167,7 +167,7 @@ DATABASE = ("\r\n".join([""] + ["=" * 70, "DATE: 12-20-2026 TIME: 10:00:00 FROM:
 def test_zmodem_download_over_telnet(line):
     # The protocol script's sz speaks on the connection through the door's telnet relay; the
     # caller's rz gets it through the caller's telnet client.
-    v = SocketVisit("door32.sys", "", faketime="") if line == "inherited socket" else \
+    v = SocketVisit("door32.sys", " TELNET", faketime="") if line == "inherited socket" else \
         SocatVisit(faketime="")
     try:
         v.door.put("TOLVANES.DAT", DATABASE)
@@ -212,7 +212,7 @@ class SocatVisit:
         config_for(self.door, "CALLINFO.BBS")
         run = self.door.path("run.sh")
         with open(run, "w") as f:
-            f.write("#!/bin/sh\nexport %s\nexec %s%s DOOR.CFG\n"
+            f.write("#!/bin/sh\nexport %s\nexec %s%s DOOR.CFG TELNET\n"
                     % (ASAN, faketime, shlex.quote(os.path.abspath(BIN))))
         os.chmod(run, 0o755)
         port = free_port()

@@ -428,7 +428,7 @@ def test_piped_answers_and_a_file_that_cannot_be_written(tmp_path):
         capture_output=True,
         timeout=30,
     )
-    assert result.returncode == 0
+    assert result.returncode == 1  # a file was not written: no success
     out = SGR.sub(b"", result.stdout).decode()
     # Each answer ends its prompt's line even though nothing echoed it.
     assert "\n" + TITLE_PROMPT + "\n" in out

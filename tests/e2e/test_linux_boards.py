@@ -337,10 +337,16 @@ def test_without_path_in_the_environment_the_download_still_runs_its_protocol_sc
         rc, errors = receive(caller.master, ["rz"], got)
         assert os.path.exists(os.path.join(got, "TOLVANES.ZIP")), errors.decode("latin-1")
         subprocess.run(["rm", "-rf", got])
+        with caller.lock:
+            mark = len(caller.received)
         caller.open = True
         caller.thread = threading.Thread(target=caller._drain, daemon=True)
         caller.thread.start()
-        caller.wait_for(MENU_PROMPT, timeout=20)
+        # The main menu drawn again after the transfer (keys before it are dropped).
+        deadline = time.monotonic() + 20
+        while MENU_PROMPT.encode() not in bytes(caller.received[mark:]):
+            assert time.monotonic() < deadline, "no main menu after the transfer"
+            time.sleep(0.05)
         caller.send("Q")
         assert door.wait() == 0, door.stderr()
     finally:

@@ -1,10 +1,15 @@
 """A caller in a UTF-8 terminal: with the UTF8 item the door's CP437 screens reach a UTF-8
 terminal emulator as the right characters in the right columns, screens clear, and what the
 caller types is stored as CP437 bytes. Without the item the same visit sends exactly the bytes
-it always sent (fixtures/visit_cp437.bin, recorded before the item existed)."""
+it always sent (fixtures/visit_cp437.bin, recorded before the item existed), and so does it
+when the board names the drop file and the node with -D and -N, with a configuration file
+whose line 1 names another file, and without any configuration file."""
 
 import os
 import re
+import shlex
+
+import pytest
 
 from doorlib import (EDIT_MENU_LINES, EDIT_PROMPT, MENU_LINES, MENU_PROMPT, MORE_PROMPT,
                      PRESS_ANY_KEY, TITLE_BOTTOM, TITLE_MID, TITLE_TOP)
@@ -32,11 +37,19 @@ def rows(v):
     return v.caller.text().split("\n")
 
 
-def run_visit(utf8):
+def run_visit(utf8, options=None, config=True, extra=None):
     """The scripted visit: welcome, main menu, help, an ad of two lines saved, quit. Gives the
-    caller's screens along the way, what the caller received, and the database."""
+    caller's screens along the way, what the caller received, and the database. options: the
+    -D and -N options, given a function of the visit; config False: no configuration file."""
     v = Visit(items=" UTF8" if utf8 else "", encoding="utf-8" if utf8 else "cp437")
     v.door.put("WELCOMEG", WELCOMEG)
+    if options:
+        v.items += " " + options(v)
+        v.door.put("DOOR.CFG", ["/nowhere/PCBOARD.SYS", "The Test Board", "Sam", "Sysop", "1",
+                                "0"])
+        if not config:
+            os.remove(v.door.path("DOOR.CFG"))
+            v.config_name = ""
     screens = {}
     try:
         v.start(to_menu=False)
@@ -76,6 +89,10 @@ def run_visit(utf8):
         assert v.door.wait_exit() == 0
         received = bytes(v.caller.received)
         database = open(v.door.path("TOLVANES.DAT"), "rb").read()
+        if extra is not None:
+            extra["drop"] = open(v.door.path("DOOR.SYS"), "rb").read()
+            extra["log"] = open(v.door.path("TOLVANES.LOG"), "rb").read().decode()
+            extra["files"] = sorted(os.listdir(v.door.dir))
         return screens, received, database
     finally:
         v.close()
@@ -111,3 +128,26 @@ def test_the_same_visit_without_utf8_sends_what_it_always_sent():
     lines = database.split(b"\r\n")
     assert b"Caf 20 " in lines  # high bytes from a CP437 line: filtered, as ever
     assert b"e" * 70 in lines
+
+
+def drop_options(v):
+    return "-D %s -N 7 LOG" % shlex.quote(v.door.path("DOOR.SYS"))
+
+
+def no_config_options(v):
+    return "LOG -N 7 --dropfile %s --board 'The Test Board' --sysop 'Sam Sysop'" % shlex.quote(
+        v.door.path("DOOR.SYS"))
+
+
+@pytest.mark.parametrize("options,config", [(drop_options, True), (no_config_options, False)],
+                         ids=["-D -N with a configuration file", "-D -N without one"])
+def test_the_boards_options_name_the_drop_file_and_node_and_change_no_byte(options, config):
+    extra = {}
+    screens, received, database = run_visit(utf8=False, options=options, config=config,
+                                            extra=extra)
+    golden = open(GOLDEN, "rb").read()
+    assert MINUTES.sub(b"", received) == MINUTES.sub(b"", golden)
+    assert b"e" * 70 in database.split(b"\r\n")
+    assert extra["drop"].split(b"\r\n")[3] == b" 7 "  # the node of -N, written back
+    assert " node 7 [JOHN SMITH] visit started: DOORSYS, 2400 bit/s" in extra["log"]
+    assert ("DOOR.CFG" in extra["files"]) == config

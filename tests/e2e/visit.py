@@ -24,6 +24,7 @@ class Visit:
         self.door.put("DOOR.CFG", [self.door.path(drop), "The Test Board", "Sam", "Sysop",
                                    "1", "0"])
         self.env = env or {}
+        self.config_name = "DOOR.CFG"  # "" for a door started with -D alone
 
     def start(self, wrap=None, to_menu=True):
         """Starts the door (wrap: see Door.start); with to_menu, passes the welcome to the main
@@ -33,7 +34,7 @@ class Visit:
         os.environ.update(self.env)
         try:
             # The tmux server takes this environment.
-            self.door.start("DOOR.CFG" + self.items, wrap=wrap)
+            self.door.start(self.config_name + self.items, wrap=wrap)
         finally:
             for k, v in saved.items():
                 if v is None:

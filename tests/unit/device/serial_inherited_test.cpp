@@ -53,12 +53,14 @@ struct SocketLine {
     }
 };
 
+// A socket line with telnet on (the TELNET item); the default is plain bytes.
 class InheritedSocket : public ::testing::Test {
 protected:
     SocketLine line;
+    void SetUp() override { ComUseTelnet(true); }
     void TearDown() override {
         ReleasePorts({kPort});
-        ComUseTelnet(true);
+        ComUseTelnet(false);
     }
     void Open() {
         int error = 1;
@@ -178,6 +180,22 @@ TEST_F(InheritedSocket, RawSocketPassesBytesUntouched) {
     EXPECT_EQ(line.Read(3), std::string("\xFF\r\n", 3));
     line.Send(std::string("x\r\0", 3));
     EXPECT_EQ(Received(3), std::string("x\r\0", 3));
+}
+
+// Without a word about telnet a socket carries plain bytes: no offer, IAC as a byte both ways.
+class DefaultSocket : public InheritedSocket {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(DefaultSocket, CarriesPlainBytesWithoutTheTelnetItem) {
+    Open();
+    Write("hi");
+    EXPECT_EQ(line.Read(2), "hi") << "nothing before the first text";
+    Write(std::string("\xFF\xFB\x01", 3));
+    EXPECT_EQ(line.Read(3), std::string("\xFF\xFB\x01", 3));
+    line.Send(std::string("\xFF\xFD\x03y", 4));
+    EXPECT_EQ(Received(4), std::string("\xFF\xFD\x03y", 4));
 }
 
 TEST(InheritedTerminal, ClosePutsTheTerminalBackAndLeavesItOpen) {

@@ -2,6 +2,7 @@
 #include "installer/file_writers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "installer_test_support.h"
 
@@ -72,6 +73,54 @@ TEST(WriteTextLines, ReportsWhyAFileCannotBeWritten) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WriteTextLines(c.path, {"line"}), c.reason) << c.path;
+    }
+}
+
+// The mode a fresh start script gets under a umask.
+mode_t ScriptModeUnder(mode_t mask) {
+    ScratchDirectory dir;
+    const std::string path = dir / "NODE1.sh";
+    const mode_t old = umask(mask);
+    const std::string reason = WriteScriptLines(path, StartScriptLines(SampleAnswers()));
+    umask(old);
+    EXPECT_EQ(reason, "");
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+TEST(StartScript, IsMode0755UnderTheUsualUmaskAndRunnableUnderAStrictOne) {
+    EXPECT_EQ(ScriptModeUnder(022), 0755u);
+    // 0133 takes every execute bit away from the fresh file: the script still gets them where
+    // it may be read, and nobody else may write it.
+    EXPECT_EQ(ScriptModeUnder(0133), 0755u);
+    EXPECT_EQ(ScriptModeUnder(077), 0700u);
+}
+
+TEST(StartScript, EndsInExecOfTheDoorWithTheBoardsArguments) {
+    const TextLines lines = StartScriptLines(SampleAnswers());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "#!/bin/sh");
+    EXPECT_EQ(lines[lines.size() - 2], "cd -- 'C:\\BBS\\TOLVANES' || exit 1");
+    EXPECT_EQ(lines.back(), "exec tolvanes 'NODE1.CFG' \"$@\"");
+}
+
+TEST(StartFilePaths, ABatchNameEndingInShInAnyLetterCaseIsTheScriptsName) {
+    struct Case {
+        std::string answer, batch, script;
+    };
+    const Case cases[] = {
+        {"NODE1.BAT", "NODE1.BAT", "NODE1.sh"},
+        {"node1.sh", "node1.BAT", "node1.sh"},
+        {"NODE1.SH", "NODE1.BAT", "NODE1.SH"},
+        {"/bbs/Node1.sH", "/bbs/Node1.BAT", "/bbs/Node1.sH"},
+        {"/bbs.sh/NODE1", "/bbs.sh/NODE1", "/bbs.sh/NODE1.sh"},
+        {"NODE1.SHX", "NODE1.SHX", "NODE1.sh"},
+    };
+    for (const Case& c : cases) {
+        const StartFilePaths paths = StartFilePathsOf(c.answer);
+        EXPECT_EQ(paths.batch, c.batch) << c.answer;
+        EXPECT_EQ(paths.script, c.script) << c.answer;
     }
 }
 

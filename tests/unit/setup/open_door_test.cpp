@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "setup/command_options.h"
 
 namespace {
 
@@ -49,6 +52,11 @@ TEST(CommandItems, Door32ComesLastAndRawSocketIsAnItemOfItsOwn) {
         EXPECT_EQ(items.kind, kind) << given;
         EXPECT_EQ(items.rawSocket, given.find("RAWSOCKET") != std::string::npos) << given;
     }
+    std::string both = "TELNET RAWSOCKET";
+    CommandItems items = ParseCommandItems(both);
+    EXPECT_TRUE(items.telnet);
+    EXPECT_TRUE(items.rawSocket);
+    EXPECT_EQ(both, " ");
     // Linux boards write DOOR32.SYS in either case.
     EXPECT_EQ(KindFromDropFilePath("/bbs/temp/node1/door32.sys"), "DOOR32");
     EXPECT_EQ(KindFromDropFilePath("C:\\BBS\\DOOR32.SYS"), "DOOR32");
@@ -64,6 +72,65 @@ TEST(CommandItems, KindFromLineOneIsTheNameEndingInAnyLetterCase) {
         {"/bbs/door.sys.bak", "PCB14"},         {"ANYTHING", "PCB14"},
     };
     for (const auto& [path, kind] : cases) EXPECT_EQ(KindFromDropFilePath(path), kind) << path;
+}
+
+TEST(CommandOptions, TakenOutAnywhereTheRestLeftInOrder) {
+    struct Case {
+        std::vector<std::string> args, rest;
+        std::string drop, node, board, sysop, missing;
+    };
+    const Case cases[] = {
+        {{"NODE1.CFG", "LOG"}, {"NODE1.CFG", "LOG"}, "", "", "", "", ""},
+        {{"-D", "/sbbs/node1/DOOR32.SYS", "-N", "3"},
+         {},
+         "/sbbs/node1/DOOR32.SYS",
+         "3",
+         "",
+         "",
+         ""},
+        {{"ALL.CFG", "--dropfile", "/d/door.sys", "UTF8", "--node", "12"},
+         {"ALL.CFG", "UTF8"},
+         "/d/door.sys",
+         "12",
+         "",
+         "",
+         ""},
+        {{"--dropfile=/d/x y.sys", "--board", "The Demo Board", "--sysop", "Sam Sysop", "LOG"},
+         {"LOG"},
+         "/d/x y.sys",
+         "",
+         "The Demo Board",
+         "Sam Sysop",
+         ""},
+        {{"NODE1.CFG", "-N"}, {"NODE1.CFG"}, "", "", "", "", "-N"},
+        {{"-d", "x", "-n"}, {"-d", "x", "-n"}, "", "", "", "", ""},  // letters as the options are
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        const CommandOptions o = TakeCommandOptions(args);
+        EXPECT_EQ(args, c.rest);
+        EXPECT_EQ(o.dropFile, c.drop);
+        EXPECT_EQ(o.dropFileGiven, !c.drop.empty());
+        EXPECT_EQ(o.node, c.node);
+        EXPECT_EQ(o.board, c.board);
+        EXPECT_EQ(o.sysop, c.sysop);
+        EXPECT_EQ(o.missing, c.missing);
+    }
+}
+
+TEST(CommandOptions, SysopNameSplitsAtTheFirstBlankAndItemWordsAreKnown) {
+    std::string first, last;
+    SplitSysopName("  Sam  van Sysop ", first, last);
+    EXPECT_EQ(first, "Sam");
+    EXPECT_EQ(last, "van Sysop");
+    SplitSysopName("Sam", first, last);
+    EXPECT_EQ(first, "Sam");
+    EXPECT_EQ(last, "");
+    for (const char* word : {"LOCAL", "DOOR32", "TELNET", "RAWSOCKET", "UTF8", "LOG", "LOG=X.LOG",
+                             "LOCKED:38400", "IRQ=4", "ADDR=&H3F8", "MULTINODE", "SAFEADS"})
+        EXPECT_TRUE(IsItemWord(word)) << word;
+    for (const char* word : {"NODE1.CFG", "LOCAL.CFG", "TOLVANES.CFG", "DOOR32.SYS", ""})
+        EXPECT_FALSE(IsItemWord(word)) << word;
 }
 
 }  // namespace

@@ -100,6 +100,50 @@ TEST(ReadDoor32, HandleIsNotReadWhenTheSysopNamesPortOne) {
     unsetenv("TOLVANES_COM1");
 }
 
+// Synchronet's files as it writes them: over its socket (comm type 2, handle 13) and over
+// standard I/O (comm type 0, handle -1), where TOLVANES_COM1 names the line.
+TEST(ReadDoor32, TheSysopsLineWinsOverTheCommTypeAndHandleMinusOneNamesTheFix) {
+    const std::string dir = std::string(TOLVANES_FIXTURES) + "/boards/synchronet/";
+    const std::string stdio = DropFixtureAt(dir + "DOOR32.SYS.stdio");
+    unsetenv("TOLVANES_COM1");
+    ResetDoorState();
+    ParseDoor32(DropFixtureAt(dir + "DOOR32.SYS"));
+    EXPECT_EQ(door.comPort, 1);
+    EXPECT_EQ(door.baudRate, 38400);
+    EXPECT_EQ(Door32LineDevice(), "fd:13");
+    EXPECT_EQ(door.nodeNumber, 1);
+    EXPECT_EQ(door.userName, "Mary Jones");
+
+    ResetDoorState();
+    ParseDoor32(stdio);  // no line named: a local visit, and the advice for when it cannot go on
+    EXPECT_EQ(door.baudRate, 1);
+    EXPECT_EQ(door.comPort, 0);
+    const std::string advice =
+        "A handle of -1 is the door's standard input and output: set TOLVANES_COM1=stdio!";
+    EXPECT_EQ(Door32LocalAdvice(), advice);
+
+    setenv("TOLVANES_COM1", "stdio", 1);
+    ResetDoorState();
+    ParseDoor32(stdio);
+    EXPECT_EQ(door.comPort, 1);
+    EXPECT_EQ(door.baudRate, 38400);
+    EXPECT_EQ(Door32LineDevice(), "");
+    EXPECT_EQ(Door32LocalAdvice(), "");
+    unsetenv("TOLVANES_COM1");
+
+    // A remote comm type with handle -1 and no line named: damaged, with the same advice.
+    std::string remote = stdio;
+    remote[0] = '2';
+    ResetDoorState();
+    try {
+        ParseDoor32(remote);
+        ADD_FAILURE() << "read without complaint";
+    } catch (const DropFileDamage& damage) {
+        EXPECT_EQ(damage.reason, "the number on line 2 is out of range");
+        EXPECT_EQ(damage.advice, advice);
+    }
+}
+
 TEST(ReadDoor32, WriteBackLeavesTheFileAsTheBoardWroteIt) {
     std::string path = ::testing::TempDir() + "door32_writeback.sys";
     std::string bytes = DropFixture("door32_telnet.sys");
