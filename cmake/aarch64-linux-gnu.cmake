@@ -24,8 +24,9 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 # Test programs find the arm64 loader and libraries in the multiarch folders (libc6:arm64,
 # libstdc++6:arm64). qemu's -L prefix is not used: with it, a forked child hangs (qemu 7.2).
 # -d unimp logs what qemu does not emulate, on standard error: tests/CMakeLists.txt counts a test
-# that met such a request as skipped.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -d unimp)
+# that met such a request as skipped. glibc is told not to register rseq, which qemu 7.2 does not
+# know (glibc goes on without it; the log would name it for every program).
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -d unimp -E GLIBC_TUNABLES=glibc.pthread.rseq=0)
 
 # The cross driver looks for ld.lld among its own programs only; the host's lld links for every
 # processor, and its folder is added to them (the door's link uses lld when it is there).

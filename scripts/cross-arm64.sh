@@ -9,8 +9,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --arm64
 build=${ARM64_BUILD_DIR:-build-arm64}
 start=$(date +%s)
-bash scripts/build-checked.sh --configure "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-    -DCMAKE_BUILD_TYPE=Release
+# The toolchain file is read when the folder is first configured (CMake warns of it after).
+toolchain=()
+[ -f "$build/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
+bash scripts/build-checked.sh --configure "$build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release
 for program in tolvanes kestrun tolvanes-ads; do
     file -L "$build/$program" | grep -q 'ARM aarch64' ||
         { echo "$build/$program is not an arm64 program" >&2; exit 1; }
