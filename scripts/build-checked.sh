@@ -25,9 +25,9 @@ set -e
 logs=("$build/build.log")
 if $configure; then logs+=("$build/configure.log"); fi
 for log in "${logs[@]}"; do
-    if grep -qi 'warning' "$log"; then
+    if grep -qiE 'warning:|CMake Warning' "$log"; then
         echo "$log shows warnings:" >&2
-        grep -i 'warning' "$log" >&2
+        grep -iE 'warning:|CMake Warning' "$log" >&2
         exit 1
     fi
 done
