@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/terminal/cp437.h"
+#include "state/coded_text.h"
 
 namespace {
 
@@ -80,21 +81,9 @@ std::string TerminalText(std::string_view text) {
 
 std::string StripCodes(std::string_view line) {
     std::string kept;
-    size_t i = 0;
-    while (i < line.size()) {
-        const size_t rest = line.size() - i;
-        if (line[i] != '@') {
-            kept += line[i++];
-        } else if (rest > 1 && line[i + 1] == 'X') {
-            const char code = rest > 2 ? line[i + 2] : '\0';
-            i += code == 'b' || code == 'i' || code == 'n' ? 3 : 4;
-        } else if (rest > 1 && line[i + 1] == '@') {
-            i += 2;
-        } else if (size_t close = line.find('@', i + 1); close != std::string_view::npos) {
-            i = close + 1;
-        } else {
-            i += 2;  // a lone at-sign takes the next character with it, as the door shows it
-        }
+    for (CodedWalk walk{line}; !CodedWalkDone(walk);) {
+        const CodedPiece piece = NextCodedPiece(walk);
+        if (piece.kind == CodedKind::Text) kept += piece.text;
     }
     return kept.empty() ? " " : kept;
 }

@@ -79,6 +79,12 @@ bool ComSpeedCodeValid(int speedCode) {
     return RateOfSpeedCode(speedCode) != 0;
 }
 
+int ComLineRate(int port) {
+    int error = 0;
+    int slot = Use(port, error);
+    return slot < 0 ? 0 : SerialLineOwnRate(slot);
+}
+
 void ComOpen(int port, int speedCode, int parity, int stopBits, int dataBits, int& error) {
     int slot = Use(port, error);
     if (slot < 0) return;

@@ -38,6 +38,9 @@ struct ModemStatus {
 
 // True for one of the eighteen speed codes ComOpen takes.
 bool ComSpeedCodeValid(int speedCode);
+// The rate the port's line runs at before the driver opens it (the device's own setting); 0 for
+// a line without one (a socket, a pipe) or a port that cannot be taken.
+int ComLineRate(int port);
 void ComOpen(int port, int speedCode, int parity, int stopBits, int dataBits, int& error);
 void ComClose(int port, int& error);
 void ComReleaseSlot(int port, int& error);

@@ -16,11 +16,13 @@
 #include "engine/input.h"
 #include "engine/output.h"
 #include "platform/files/file_lock.h"
+#include "platform/files/files.h"
 #include "platform/run_command.h"
 #include "setup/console.h"
 #include "setup/door_log.h"
 #include "setup/node_directory.h"
 #include "state/door_state.h"
+#include "state/text_case.h"
 
 namespace {
 
@@ -54,8 +56,7 @@ constexpr int kGreen = 10, kRed = 12, kYellow = 14, kWhite = 15;
 // The protocol of an answer, or null for N and anything not in the table.
 const Protocol* FindProtocol(const std::string& answer) {
     if (answer.size() != 1) return nullptr;
-    char key = answer[0];
-    if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+    const char key = UpperAscii(answer[0]);
     for (const Protocol& p : kProtocols)
         if (p.key == key) return &p;
     return nullptr;

@@ -5,6 +5,7 @@
 #include "engine/display_file.h"
 #include "engine/input.h"
 #include "engine/output.h"
+#include "platform/files/files.h"
 #include "state/door_state.h"
 
 void ShowNewsletter() {

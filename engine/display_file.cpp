@@ -8,11 +8,11 @@
 #include "engine/caller_line.h"
 #include "engine/input.h"
 #include "engine/output.h"
-#include "engine/proper_case.h"
 #include "platform/files/files.h"
 #include "platform/files/line_file.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
+#include "state/text_case.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // What the set-up (setup/ and setup/dropfiles/) may call in the engine: this header is the one
 // way in from there. The set-up writes its start-up and close-down texts with the output engine,
-// reads keys and tests files with the input operations, queues and drains the caller's line
-// through the caller-line helpers, and starts and reads the time limit. The engine calls back
-// into the set-up only through setup/setup.h.
+// reads keys with the input operations, queues and drains the caller's line through the
+// caller-line helpers, and starts and reads the time limit. The engine calls back into the
+// set-up only through setup/setup.h.
 #pragma once
 
 #include "engine/caller_line.h"

@@ -14,6 +14,7 @@
 #include "engine/output.h"
 #include "engine/time_limit.h"
 #include "setup/setup.h"
+#include "state/coded_text.h"
 #include "state/door_state.h"
 
 namespace {
@@ -29,11 +30,6 @@ bool RemoteMode() {
 
 int Port() {
     return static_cast<int>(door.comPort);
-}
-
-// The letters after "@X" that change only the attribute: blink, inverse, normal.
-bool IsAttributeLetter(char c) {
-    return c == 'b' || c == 'i' || c == 'n';
 }
 
 // The macro words that act (bell, clear, More, Press-any-key) instead of giving a value.
@@ -73,24 +69,12 @@ void CentreNext(std::string_view text) {
 // Walks the text as WriteCoded does, keeping what it would show.
 std::string VisibleText(std::string_view text) {
     std::string shown;
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        if (text[i] != '@') {
-            shown += text[i];
-            ++i;
-        } else if (i + 1 < n && text[i + 1] == 'X') {
-            // "@Xb", "@Xi", "@Xn", or a colour code of two digits (cut short at the end).
-            i += (i + 2 < n && IsAttributeLetter(text[i + 2])) ? 3 : 4;
-        } else if (i + 1 < n && text[i + 1] == '@') {
-            i += 2;
-        } else if (const size_t close = text.find('@', i + 1); close != std::string_view::npos) {
-            const std::string_view word = text.substr(i, close - i + 1);
-            if (!IsActionWord(word)) shown += ExpandMacro(word);
-            i = close + 1;
-        } else {
-            i += 2;  // a lone at-sign takes the next character with it
-        }
+    for (CodedWalk walk{text}; !CodedWalkDone(walk);) {
+        const CodedPiece piece = NextCodedPiece(walk);
+        if (piece.kind == CodedKind::Text)
+            shown += piece.text;
+        else if (piece.kind == CodedKind::MacroWord && !IsActionWord(piece.text))
+            shown += ExpandMacro(piece.text);
     }
     return shown;
 }

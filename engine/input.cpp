@@ -77,102 +77,147 @@ void FinishInput() {
         door.suppressInputNewline = 0;
 }
 
-// The input loop: returns when the answer is finished or the chat has ended.
+// The status line's clock and the time checks, as the input loop last saw them.
+struct LoopClock {
+    int64_t checkedMinute = -1;  // the clock minute of the last time checks
+    int64_t minuteShown = -1;    // the clock minute on the status line
+    int minutesShown = 0;        // the minutes left on the status line
+};
+
+// The time checks: the minutes left and their warnings, then the keyboard time-out, which
+// ends the visit.
+void CheckTime(const InputRun& run, LoopClock& clock) {
+    clock.checkedMinute = ClockWholeMinutes();
+    door.minutesLeft = static_cast<Number>(MinutesLeft());
+    const int minutesLeft = static_cast<int>(door.minutesLeft);
+    if (minutesLeft < 7) TimeWarnings(minutesLeft);
+    if (run.deadline <= ClockWholeSeconds()) {
+        DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, 12);
+        DoorLog("keyboard time-out");
+        CloseDoor();
+    }
+}
+
+// Once a chat key has been echoed: a local line filled to its last column moves its last word
+// to a new line. True when it did.
+bool WrapChatLine(InputRun& run) {
+    if (!run.chatRunning || !run.wrapPending) return false;
+    run.wrapPending = false;
+    if (LocalCursorColumn() != 79) return false;
+    ChatWordWrap();
+    return true;
+}
+
+// Redraws the status line when the clock minute or the minutes left have changed.
+void ShowClock(LoopClock& clock) {
+    const int64_t minute = ClockWholeMinutes();
+    const int minutesLeft = static_cast<int>(door.minutesLeft);
+    if (minute == clock.minuteShown && minutesLeft == clock.minutesShown) return;
+    clock.minuteShown = minute;
+    clock.minutesShown = minutesLeft;
+    DrawStatusLine();
+}
+
+enum class SysopKeyEnd { NotSysopKey, Served, ChatEnded };
+
+// The local keys that are not typing: F10 starts a chat, the other extended keys are the
+// sysop's commands, ESC ends a chat.
+SysopKeyEnd ServeSysopKey(InputRun& run, const std::string& key) {
+    if (key == kF10 && !run.chatRunning) {
+        StartChat(run);
+        return SysopKeyEnd::Served;
+    }
+    if (!key.empty() && key[0] == '\0') {
+        SysopKey(key, run.deadline);
+        return SysopKeyEnd::Served;
+    }
+    if (key.size() == 1 && key[0] == kEscape && run.chatRunning) {
+        EndChat(run);
+        return SysopKeyEnd::ChatEnded;
+    }
+    return SysopKeyEnd::NotSysopKey;
+}
+
+// Enter: a new line in a chat, else the end of the input. True when the input is finished.
+bool EnterPressed(const InputRun& run) {
+    if (run.chatRunning) {
+        door.inputText = "";
+        LineFeeds(1);
+        return false;
+    }
+    FinishInput();
+    return true;
+}
+
+// The key is the whole answer of a hot-key input.
+void TakeHotKey(const std::string& key) {
+    door.inputText = key;
+    EchoKey(key);
+    FinishInput();
+}
+
+// Adds the key to the answer and echoes it (in a chat in the colour of the side that typed
+// it); the keyboard time-out starts again.
+void AddToAnswer(InputRun& run, const std::string& key, bool fromCaller) {
+    door.inputText += key;
+    if (run.chatRunning) {
+        std::string sequence;
+        SetColour(sequence, fromCaller ? door.inputColour : 10, door.currentBackground);
+        SendRemote(sequence);
+        run.wrapPending = true;
+    }
+    EchoKey(key);
+    run.deadline = ClockWholeSeconds() + door.keyboardTimeout;
+}
+
+// A typed key: filtered out, Enter, back-space, outside the allowed keys, the hot key, beyond
+// the length limit, or added to the answer. True when the input is finished.
+bool TakeKey(InputRun& run, const std::string& key, bool fromCaller) {
+    const unsigned char code = static_cast<unsigned char>(key[0]);
+    if (door.filterControlKeys == 1 && Filtered(code, fromCaller)) return false;
+    if (code == kEnter) return EnterPressed(run);
+    if (code == kBackSpace) {
+        EraseLastChar(door.inputText);
+        return false;
+    }
+    if (door.allowedKeys.find(key[0]) == std::string::npos) return false;
+    if (run.maxLength == kHotKey) {
+        TakeHotKey(key);
+        return true;
+    }
+    if (run.maxLength > 0 && static_cast<int>(door.inputText.size()) >= run.maxLength) return false;
+    AddToAnswer(run, key, fromCaller);
+    return false;
+}
+
+// The input loop: returns when the answer is finished or the chat has ended. Each pass makes
+// the time checks, wraps a full chat line, redraws the status line, serves the sysop's keys,
+// then takes one key, the local keyboard's before the caller's, or sleeps until the next thing.
 // The pass that follows a wait ended early by a source takes the key first and leaves the time
 // checks to the pass after it, which follows at once: the wait ended before the next minute
 // and the keyboard deadline, so they would find what they found before it, and the echo does
 // not wait for the clock.
 InputEnd ReadAnswer(InputRun& run) {
-    int64_t minuteShown = -1;  // of the clock on the status line
-    int minutesShown = 0;
-    int64_t checkedMinute = -1;
+    LoopClock clock;
     bool keyFirst = false;
     for (;;) {
         const bool checksLater = std::exchange(keyFirst, false);
-        if (!checksLater) {
-            checkedMinute = ClockWholeMinutes();
-            door.minutesLeft = static_cast<Number>(MinutesLeft());
-            const int minutesLeft = static_cast<int>(door.minutesLeft);
-            if (minutesLeft < 7) TimeWarnings(minutesLeft);
-            if (run.deadline <= ClockWholeSeconds()) {
-                DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, 12);
-                DoorLog("keyboard time-out");
-                CloseDoor();
-            }
-        }
-        if (run.chatRunning && run.wrapPending) {
-            run.wrapPending = false;
-            if (LocalCursorColumn() == 79) {
-                ChatWordWrap();
-                continue;
-            }
-        }
-        if (!checksLater) {
-            const int64_t minute = ClockWholeMinutes();
-            const int minutesLeft = static_cast<int>(door.minutesLeft);
-            if (minute != minuteShown || minutesLeft != minutesShown) {
-                minuteShown = minute;
-                minutesShown = minutesLeft;
-                DrawStatusLine();
-            }
-        }
+        if (!checksLater) CheckTime(run, clock);
+        if (WrapChatLine(run)) continue;
+        if (!checksLater) ShowClock(clock);
 
         std::string key;
         LocalKeyPressed(key);
-        if (key == kF10 && !run.chatRunning) {
-            StartChat(run);
-            continue;
-        }
-        if (!key.empty() && key[0] == '\0') {
-            SysopKey(key, run.deadline);
-            continue;
-        }
-        if (key.size() == 1 && key[0] == kEscape && run.chatRunning) {
-            EndChat(run);
-            return InputEnd::ChatEnded;
-        }
-        bool fromCaller = false;
+        const SysopKeyEnd sysop = ServeSysopKey(run, key);
+        if (sysop == SysopKeyEnd::ChatEnded) return InputEnd::ChatEnded;
+        if (sysop == SysopKeyEnd::Served) continue;
+        const bool fromCaller = key.empty();
+        if (fromCaller) key = ReadRemoteKey();
         if (key.empty()) {
-            key = ReadRemoteKey();
-            fromCaller = true;
-        }
-        if (key.empty()) {
-            if (!checksLater) keyFirst = WaitForNextThing(run, checkedMinute);
+            if (!checksLater) keyFirst = WaitForNextThing(run, clock.checkedMinute);
             continue;
         }
-
-        const unsigned char code = static_cast<unsigned char>(key[0]);
-        if (door.filterControlKeys == 1 && Filtered(code, fromCaller)) continue;
-        if (code == kEnter) {
-            if (run.chatRunning) {
-                door.inputText = "";
-                LineFeeds(1);
-                continue;
-            }
-            FinishInput();
-            return InputEnd::Finished;
-        }
-        if (code == kBackSpace) {
-            EraseLastChar(door.inputText);
-            continue;
-        }
-        if (door.allowedKeys.find(key[0]) == std::string::npos) continue;
-        if (run.maxLength == kHotKey) {
-            door.inputText = key;
-            EchoKey(key);
-            FinishInput();
-            return InputEnd::Finished;
-        }
-        if (run.maxLength > 0 && static_cast<int>(door.inputText.size()) >= run.maxLength) continue;
-        door.inputText += key;
-        if (run.chatRunning) {
-            std::string sequence;
-            SetColour(sequence, fromCaller ? door.inputColour : 10, door.currentBackground);
-            SendRemote(sequence);
-            run.wrapPending = true;
-        }
-        EchoKey(key);
-        run.deadline = ClockWholeSeconds() + door.keyboardTimeout;
+        if (TakeKey(run, key, fromCaller)) return InputEnd::Finished;
     }
 }
 

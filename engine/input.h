@@ -17,8 +17,6 @@ void InputField(std::string_view prompt, int maxLength, int rulerColour, int pro
 void DoorPause(int seconds, int dropInputSeconds = 0);
 // Drops what waits from the caller: the receive queue and the keys decoded or held.
 void DropCallerInput();
-// True when a file (or directory) of that name exists.
-bool FileExists(std::string_view name);
 // One key waiting from the caller (one character), or "".
 std::string ReadRemoteKey();
 // The caller's keys waiting, read from the receive queue and decoded (0 in local mode).

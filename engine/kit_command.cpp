@@ -8,8 +8,10 @@
 #include "engine/input.h"
 #include "engine/proper_case.h"
 #include "platform/clock.h"
+#include "platform/files/files.h"
 #include "state/door_state.h"
 #include "state/number_format.h"
+#include "state/text_case.h"
 
 namespace {
 

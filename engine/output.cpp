@@ -1,28 +1,22 @@
-// The output engine: DoorPrint and WriteCoded, which turn colour codes and macro words into
-// ANSI sequences for the caller and attributes for the local window, and the screen helpers
-// around them (clear, line feeds, bell, erasing the line).
+// The output engine: DoorPrint and WriteCoded, which turn colour codes and macro words (read by
+// the walk of state/coded_text.h) into ANSI sequences for the caller and attributes for the
+// local window, and the screen helpers around them (clear, line feeds, bell, erasing the line).
 #include "engine/output.h"
 
 #include <algorithm>
 #include <string>
 
 #include "device/window.h"
+#include "engine/caller_charset.h"
 #include "engine/caller_line.h"
 #include "engine/macro.h"
 #include "engine/time_limit.h"
-#include "engine/caller_charset.h"
 #include "platform/terminal/terminal_view.h"
 #include "setup/setup.h"
+#include "state/coded_text.h"
 #include "state/door_state.h"
 
 namespace {
-
-// One hexadecimal digit of a colour code (0-9, A-F); anything else counts as 0.
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;
-}
 
 // Writes plain characters to both screens: queued for the caller without the carrier test,
 // waiting for room instead of dropping bytes.
@@ -45,31 +39,45 @@ void SendAttributeCode(const char* sequence) {
     if (door.graphicsMode != 0) SendRemote(sequence);
 }
 
-// Handles "@X..." at position i; returns the position after it.
-size_t ColourCode(std::string_view text, size_t i) {
-    const char code = i + 2 < text.size() ? text[i + 2] : '\0';
-    switch (code) {
+// Blink, inverse or normal ("@Xb", "@Xi", "@Xn") on both screens.
+void ApplyAttribute(char letter) {
+    switch (letter) {
         case 'b':
             SendAttributeCode("\x1b[5m");
             SetLocalColour(door.currentForeground + 16, door.currentBackground);
-            return i + 3;
+            break;
         case 'i':
             SendAttributeCode("\x1b[7m");
             SetLocalColour(door.currentBackground, door.currentForeground);
-            return i + 3;
-        case 'n':
+            break;
+        default:  // 'n'
             SendAttributeCode("\x1b[0m");
             SetLocalColour(door.currentForeground, door.currentBackground);
-            return i + 3;
-        default:
             break;
     }
-    const int background = HexDigit(code);
-    const int foreground = HexDigit(i + 3 < text.size() ? text[i + 3] : '\0');
+}
+
+// A colour code's colours on both screens; false for a piece that is no colour code.
+bool ApplyColourCode(const CodedPiece& piece) {
+    if (piece.kind == CodedKind::Attribute) {
+        ApplyAttribute(piece.letter);
+        return true;
+    }
+    if (piece.kind != CodedKind::Colour) return false;
     std::string sequence;
-    SetColour(sequence, foreground, background);
+    SetColour(sequence, piece.foreground, piece.background);
     SendRemote(sequence);
-    return i + 4;
+    return true;
+}
+
+// A macro word's value on both screens. A macro may wait for the caller (a More or
+// press-any-key prompt): what a streaming file gathered goes out before it.
+void WriteMacroWord(std::string_view word) {
+    const bool wasGathering = PauseGathering();
+    std::string value = ExpandMacro(word);
+    ResumeGathering(wasGathering);
+    SendRemote(value);
+    PrintLocal(value, 0);
 }
 
 }  // namespace
@@ -82,46 +90,27 @@ std::string_view CallerLineBytes(std::string_view cp437, std::string& buffer) {
 
 void WriteCoded(std::string_view text) {
     DrawStatusLine();
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] != '@') {
-            size_t end = std::min(text.find('@', i), text.size());
-            WritePlain(text.substr(i, end - i));
-            i = end;
-        } else if (i + 1 < text.size() && text[i + 1] == 'X') {
-            i = ColourCode(text, i);
-        } else if (i + 1 < text.size() && text[i + 1] == '@') {
-            i += 2;
-        } else if (size_t close = text.find('@', i + 1); close != std::string_view::npos) {
-            // A macro may wait for the caller (a More or press-any-key prompt): what a
-            // streaming file gathered goes out before it.
-            const bool wasGathering = PauseGathering();
-            std::string value = ExpandMacro(text.substr(i, close - i + 1));
-            ResumeGathering(wasGathering);
-            SendRemote(value);
-            PrintLocal(value, 0);
-            i = close + 1;
-        } else {
-            i += 2;  // a lone at-sign takes the next character with it
-        }
+    for (CodedWalk walk{text}; !CodedWalkDone(walk);) {
+        const CodedPiece piece = NextCodedPiece(walk);
+        if (piece.kind == CodedKind::Text)
+            WritePlain(piece.text);
+        else if (piece.kind == CodedKind::MacroWord)
+            WriteMacroWord(piece.text);
+        else
+            ApplyColourCode(piece);  // "@@" and a lone at-sign show nothing
     }
     if (!LocalMode() && !CarrierPresent()) HandleCarrierLoss();
 }
 
 void WriteColourCodesOnly(std::string_view text) {
     DrawStatusLine();
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text.compare(i, 2, "@X") == 0) {
-            i = ColourCode(text, i);
-            continue;
-        }
-        const size_t end = std::min(text.find("@X", i + 1), text.size());
+    for (CodedWalk walk{text, 0, true}; !CodedWalkDone(walk);) {
+        const CodedPiece piece = NextCodedPiece(walk);
+        if (ApplyColourCode(piece)) continue;
         std::string shown;
-        for (char c : text.substr(i, end - i))
+        for (char c : piece.text)
             if (static_cast<unsigned char>(c) >= 32 && c != 127) shown += c;
         WritePlain(shown);
-        i = end;
     }
     if (!LocalMode() && !CarrierPresent()) HandleCarrierLoss();
 }

@@ -1,19 +1,18 @@
 // Reading the caller's keys: the bytes of the receive queue, through the caller's character set
 // (UTF-8 back to CP437 under the UTF8 item) and the caller's key decoder, one key at a time;
-// echoing keys, erasing the last one, and the file-existence test.
+// echoing keys and erasing the last one.
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 
 #include "device/serial.h"
+#include "engine/caller_charset.h"
+#include "engine/caller_key_decoder.h"
 #include "engine/caller_line.h"
 #include "engine/input.h"
 #include "engine/output.h"
-#include "engine/caller_charset.h"
-#include "engine/caller_key_decoder.h"
 #include "platform/clock.h"
-#include "platform/files/files.h"
 #include "state/door_state.h"
 
 namespace {
@@ -103,8 +102,4 @@ void EraseLastChar(std::string& text) {
     text.pop_back();
     SendRemote("\b \b");
     PrintLocal("\b \b", 0);
-}
-
-bool FileExists(std::string_view name) {
-    return PathExists(name);
 }

@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         std::string out;
         if (kind == 0) {
-            door.dropFileKind = "PCB14";
+            door.dropFileKind = DropFileKind::Pcb14;
             ParsePcbSys14(bytes);
             out = RewritePcbSys14(bytes);
         } else {
-            door.dropFileKind = kind == 1 ? "PCB121" : "PCB122";
+            door.dropFileKind = kind == 1 ? DropFileKind::Pcb121 : DropFileKind::Pcb122;
             ParsePcbSys12(bytes);
             out = RewritePcbSys12(bytes, minutesLeft);
         }

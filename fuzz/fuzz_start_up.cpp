@@ -29,11 +29,29 @@ void Put(const std::string& name, const std::string& bytes) {
 }
 
 // The drop file's name for a kind.
-std::string DropFileName(const std::string& kind) {
-    if (kind == "DOORSYS") return "DOOR.SYS";
-    if (kind == "WILDCAT") return "CALLINFO.BBS";
-    if (kind == "RBBS") return "DORINFO1.DEF";
-    return "PCBOARD.SYS";
+std::string DropFileName(DropFileKind kind) {
+    switch (kind) {
+        case DropFileKind::DoorSys:
+            return "DOOR.SYS";
+        case DropFileKind::Wildcat:
+            return "CALLINFO.BBS";
+        case DropFileKind::Rbbs:
+            return "DORINFO1.DEF";
+        case DropFileKind::Door32:
+            return "DOOR32.SYS";
+        case DropFileKind::ChainTxt:
+            return "CHAIN.TXT";
+        case DropFileKind::DoorFileSr:
+            return "DOORFILE.SR";
+        case DropFileKind::SfDoors:
+            return "SFDOORS.DAT";
+        case DropFileKind::TriBbs:
+            return "TRIBBS.SYS";
+        case DropFileKind::ExitInfo:
+            return "EXITINFO.BBS";
+        default:
+            return "PCBOARD.SYS";
+    }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WinAnsiOn(2, error);
     door.currentWindow = 1;
     door.baudRate = 1;
-    door.dropFileKind = "LOCAL";
+    door.dropFileKind = DropFileKind::Local;
     door.graphicsMode = in.ConsumeIntegralInRange<int>(0, 2);
     door.currentForeground = in.ConsumeIntegralInRange<int>(0, 15);
     door.currentBackground = in.ConsumeIntegralInRange<int>(0, 7);

@@ -114,7 +114,8 @@ void DoorLog(std::string_view event) {
 
 void LogVisitStart() {
     visitStartSeconds = ClockWholeSeconds();
-    DoorLog("visit started: " + door.dropFileKind + ", " + NamedSpeed() + ", " + NamedGraphics());
+    DoorLog("visit started: " + std::string(DropFileKindName(door.dropFileKind)) + ", " +
+            NamedSpeed() + ", " + NamedGraphics());
 }
 
 void MarkVisitEnd() {

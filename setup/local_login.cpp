@@ -13,6 +13,7 @@
 #include "platform/wait.h"
 #include "setup/open_door.h"
 #include "state/door_state.h"
+#include "state/text_case.h"
 
 namespace {
 
@@ -77,12 +78,6 @@ std::string Ask(std::string_view question, int colour) {
     return TextItem(ConsoleReadLine());
 }
 
-std::string UpperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 }  // namespace
 
 void RequireLocalKeyboard(const std::string& advice) {
@@ -100,7 +95,7 @@ void LocalLogin() {
 
     int error = 0;
     WinClear(1, error);
-    door.userName = UpperCase(Ask("Please enter your full complete name", 14));
+    door.userName = UpperAscii(Ask("Please enter your full complete name", 14));
     size_t blank = door.userName.find(' ');
     if (blank != std::string::npos && blank > 0) {
         door.firstName = door.userName.substr(0, blank);

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/files/file_lock.h"
+#include "platform/files/files.h"
 #include "platform/files/line_file.h"
 #include "platform/terminal/terminal_view.h"
 #include "setup/command_options.h"
@@ -21,6 +22,7 @@
 #include "setup/end_request.h"
 #include "setup/local_login.h"
 #include "state/door_state.h"
+#include "state/text_case.h"
 
 namespace {
 
@@ -35,13 +37,6 @@ constexpr int kLightRed = 12;
 constexpr int kYellow = 14;
 constexpr int kBlack = 0;
 constexpr int kStartupFailed = 1;  // the exit code of every start-up failure
-
-std::string UpperCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 bool EndsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -82,6 +77,11 @@ void DefineLocalWindows() {
     door.currentWindow = 1;
     ViewSetWorkRows(23);  // the status rows are cleared at the end
 }
+
+// The kinds a command-line item chooses, in the order in which a later one wins.
+constexpr DropFileKind kKindItems[] = {
+    DropFileKind::Local, DropFileKind::Pcb121,  DropFileKind::Pcb122, DropFileKind::DoorSys,
+    DropFileKind::Rbbs,  DropFileKind::Wildcat, DropFileKind::Door32};
 
 const std::vector<StartupLine> kExampleLines = {
     {"Example: DOOR DOORCONF.CFG        (for local or remote use)", kYellow},
@@ -147,16 +147,20 @@ void TakeNodeOption() {
 
 }  // namespace
 
-std::string KindFromDropFilePath(const std::string& path) {
-    // Linux file names have letter case, and boards write these names in either.
-    const std::string name = UpperCase(path);
-    std::string kind = "PCB14";
-    if (EndsWith(name, "PCBOARD.SYS")) kind = "PCB14";
-    if (EndsWith(name, "DOOR.SYS")) kind = "DOORSYS";
-    if (EndsWith(name, "CALLINFO.BBS")) kind = "WILDCAT";
-    if (name.find("DORINFO") != std::string::npos) kind = "RBBS";
-    if (EndsWith(name, "DOOR32.SYS")) kind = "DOOR32";
-    return kind;
+DropFileKind KindFromDropFilePath(const std::string& path) {
+    // Linux file names have letter case, and boards write these names in either. The ending
+    // wins over a DORINFO elsewhere in the path.
+    const std::string name = UpperAscii(path);
+    if (EndsWith(name, "DOOR32.SYS")) return DropFileKind::Door32;
+    if (EndsWith(name, "CHAIN.TXT")) return DropFileKind::ChainTxt;
+    if (EndsWith(name, "DOORFILE.SR")) return DropFileKind::DoorFileSr;
+    if (EndsWith(name, "SFDOORS.DAT")) return DropFileKind::SfDoors;
+    if (EndsWith(name, "TRIBBS.SYS")) return DropFileKind::TriBbs;
+    if (EndsWith(name, "EXITINFO.BBS")) return DropFileKind::ExitInfo;
+    if (name.find("DORINFO") != std::string::npos) return DropFileKind::Rbbs;
+    if (EndsWith(name, "CALLINFO.BBS")) return DropFileKind::Wildcat;
+    if (EndsWith(name, "DOOR.SYS")) return DropFileKind::DoorSys;
+    return DropFileKind::Pcb14;
 }
 
 CommandItems ParseCommandItems(std::string& items) {
@@ -166,8 +170,8 @@ CommandItems ParseCommandItems(std::string& items) {
     found.ps2 = !CutItem(items, "PS2", false).empty();
     std::string locked = CutItem(items, "LOCKED:", true);
     found.lockedBaud = locked.empty() ? 0 : LeadingNumber(std::string_view(locked).substr(7));
-    for (const char* kind : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "DOOR32"})
-        if (!CutItem(items, kind, false).empty()) found.kind = kind;
+    for (DropFileKind kind : kKindItems)
+        if (!CutItem(items, DropFileKindName(kind), false).empty()) found.kind = kind;
     found.network = !CutItem(items, "NETWORK", false).empty();
     found.rawSocket = !CutItem(items, "RAWSOCKET", false).empty();
     found.telnet = !CutItem(items, "TELNET", false).empty();
@@ -245,18 +249,18 @@ void OpenDoor() {
     DefineLocalWindows();
 
     // 3-4. The command tail and the configuration file name (as typed) in front of it.
-    door.dropFileKind = "PCB14";
+    door.dropFileKind = DropFileKind::Pcb14;
     size_t start = commandTail.find_first_not_of(' ');
     std::string tail = start == std::string::npos ? "" : commandTail.substr(start);
     size_t space = tail.find(' ');
     configName = tail.substr(0, space);
     std::string typedItems = space == std::string::npos ? "" : tail.substr(space + 1);
     // With -D the configuration file may be left out: the first word is then an item.
-    if (options.dropFileGiven && (configName.empty() || IsItemWord(UpperCase(configName)))) {
+    if (options.dropFileGiven && (configName.empty() || IsItemWord(UpperAscii(configName)))) {
         configName.clear();
         typedItems = tail;
     }
-    door.commandLine = UpperCase(typedItems);
+    door.commandLine = UpperAscii(typedItems);
     // The log first, so that it has every start-up failure and its path no other item.
     TakeLogItem(door.commandLine, typedItems);
     if (!options.missing.empty())
@@ -269,7 +273,7 @@ void OpenDoor() {
         lines.insert(lines.end(), kExampleLines.begin(), kExampleLines.end());
         StartupFailure(lines);
     }
-    if (UpperCase(configName) == "LOCAL") {
+    if (UpperAscii(configName) == "LOCAL") {
         std::vector<StartupLine> lines = {
             {"Must still include a configuration file for local mode use!", kLightRed}};
         lines.insert(lines.end(), kExampleLines.begin(), kExampleLines.end());
@@ -291,7 +295,7 @@ void OpenDoor() {
     // An inherited socket carries plain bytes unless TELNET is given (RAWSOCKET wins).
     ComUseTelnet(items.telnet && !items.rawSocket);
     door.lockedBaud = items.lockedBaud;
-    if (!items.kind.empty()) door.dropFileKind = items.kind;
+    if (items.kind) door.dropFileKind = *items.kind;
     door.safeAds = items.safeAds ? 1 : 0;
     door.multiNode = items.multiNode ? 1 : 0;
     if (items.utf8) door.callerUtf8 = 1;
@@ -306,30 +310,22 @@ void OpenDoor() {
     door.callInfo10 = ClockTimeText().substr(0, 5);
 
     // 14. The caller.
-    const std::string& kind = door.dropFileKind;
-    if (kind == "LOCAL") {
+    const DropFileKind kind = door.dropFileKind;
+    if (kind == DropFileKind::Local) {
         ViewStart();  // the sysop logs in on the local screen
         LocalLogin();
-    } else if (kind.rfind("PCB12", 0) == 0)
-        ReadPcbSys12(irqItem, addrItem);
-    else if (kind == "PCB14")
-        ReadPcbSys14(irqItem, addrItem);
-    else if (kind == "DOORSYS")
-        ReadDoorSys(irqItem, addrItem);
-    else if (kind == "RBBS")
-        ReadDorInfo(irqItem, addrItem);
-    else if (kind == "WILDCAT")
-        ReadCallInfo(irqItem, addrItem);
-    else if (kind == "DOOR32")
-        ReadDoor32(irqItem, addrItem);
+    } else {
+        ReadDropFile(kind, irqItem, addrItem);
+    }
 
     TakeNodeOption();
 
     // A drop file that makes the visit local (COM0:, comm type 0, ...) needs the local keyboard,
     // which a terminal gives only once the local screen has started on it.
     ViewStart();
-    if (door.baudRate == 1 && kind != "LOCAL")
-        RequireLocalKeyboard(kind == "DOOR32" ? Door32LocalVisitAdvice() : std::string());
+    if (door.baudRate == 1 && kind != DropFileKind::Local)
+        RequireLocalKeyboard(kind == DropFileKind::Door32 ? Door32LocalVisitAdvice()
+                                                          : std::string());
 
     // 15.
     door.timeAdjustment = 0;

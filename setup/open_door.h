@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "state/drop_file_kind.h"
 
 // Takes the program's arguments as the command tail: joined by single spaces.
 void SetCommandTail(int argc, const char* const* argv);
@@ -23,8 +26,8 @@ struct CommandItems {
     std::string irqItem;   // "IRQ=n", up to the next space
     std::string addrItem;  // "ADDR=&Hhhh", up to the next space
     bool ps2 = false;
-    int32_t lockedBaud = 0;  // the number after "LOCKED:", 0 without the item
-    std::string kind;        // the last kind item: LOCAL ... WILDCAT, then DOOR32
+    int32_t lockedBaud = 0;            // the number after "LOCKED:", 0 without the item
+    std::optional<DropFileKind> kind;  // the last kind item: LOCAL ... WILDCAT, then DOOR32
     bool network = false;
     bool rawSocket = false;  // "RAWSOCKET": the board does telnet itself (the default)
     bool telnet = false;     // "TELNET": the door speaks telnet on an inherited socket
@@ -33,8 +36,9 @@ struct CommandItems {
     bool utf8 = false;       // "UTF8": the caller's terminal speaks UTF-8
 };
 CommandItems ParseCommandItems(std::string& items);
-// The drop-file kind that line 1 of the configuration file names (PCB14 by default).
-std::string KindFromDropFilePath(const std::string& path);
+// The drop-file kind that line 1 of the configuration file names by its ending (PCB14 by
+// default).
+DropFileKind KindFromDropFilePath(const std::string& path);
 
 // Runs the whole start-up; returns only when the caller is known and the port is open.
 void OpenDoor();

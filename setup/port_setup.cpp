@@ -4,16 +4,17 @@
 
 #include "device/serial.h"
 #include "device/serial_ports.h"
-#include "setup/dropfiles/drop_file_lines.h"
 #include "setup/open_door.h"
 #include "setup/port_speed.h"
 #include "state/door_state.h"
+#include "state/number_text.h"
 
 namespace {
 
 constexpr int kLightRed = 12;
 constexpr int kLightGrey = 7;          // the work window's colour before the caller is known
 constexpr int kHandedOverCode = -384;  // 38400, for a handed-over line whose rate means nothing
+constexpr int32_t kHandedOverRate = 38400;
 
 }  // namespace
 
@@ -31,6 +32,12 @@ void OpenComPort(const std::string& irqItem, const std::string& addrItem) {
     if (!ComConnectPortLine(port, reason))
         StartupFailure(
             {{"Could not connect to ( " + ComDevicePath(port) + " ): " + reason + "!", kLightRed}});
+    // A drop file that gives no rate leaves the line at its own; a line without one (a socket,
+    // a pipe) gets the rate that stands for a handed-over line.
+    if (door.baudRate == kRateNotGiven) {
+        const int own = ComLineRate(port);
+        door.baudRate = own > 0 ? own : kHandedOverRate;
+    }
 
     // On a line the board handed over the rate is only the drop file's word (status line,
     // macros, protocol scripts): the driver gets one it takes when that one is not.

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "setup/dropfiles/drop_file_lines.h"
+#include "state/number_text.h"
 
 int ComSpeedCode(int32_t speed) {
     if (speed <= 32767) return speed;

@@ -147,7 +147,9 @@ std::string UsageText(std::string_view programName) {
     text +=
         "\nWithout a kind item the end of configuration line 1 names the drop file, in any\n"
         "letter case: PCBOARD.SYS (PCBoard 14, also anything else), DOOR.SYS, CALLINFO.BBS,\n"
-        "DOOR32.SYS, or a name holding DORINFO.\n\n";
+        "DOOR32.SYS, CHAIN.TXT (WWIV), DOORFILE.SR (Solar Realms), SFDOORS.DAT (SpitFire),\n"
+        "TRIBBS.SYS (TriBBS), EXITINFO.BBS (QuickBBS, RemoteAccess; with the DORINFO1.DEF\n"
+        "beside it), or another name holding DORINFO.\n\n";
     text += "The caller's line of port n, the drop file's COMn:\n";
     text += Table(kLineForms);
     text += "\nFiles in the door directory:\n";

@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "state/drop_file_kind.h"
 #include "state/fixed_text.h"
 
 // The single-precision "number" type of the record; printed without a decimal point when whole.
 using Number = float;
+
+// baudRate of a remote caller whose drop file gives no rate: the port set-up takes the line's own.
+constexpr int32_t kRateNotGiven = -1;
 
 // Flag values: BBS flags and the sysop's toggles hold -1 (on) or 0 (off).
 constexpr int16_t kFlagOn = -1;
@@ -59,7 +63,7 @@ struct DoorState {
     int16_t sysopNext = 0;
     int16_t exitToDos = 0;
 
-    // Connection. baudRate 1 means local mode.
+    // Connection. baudRate 1 means local mode (kRateNotGiven until the port set-up).
     int32_t baudRate = 0;
     int32_t lockedBaud = 0;
     std::string comPortName;
@@ -80,7 +84,7 @@ struct DoorState {
     std::string sysopFirstName;
     std::string sysopLastName;
     std::string sysopName;
-    std::string dropFileKind;
+    DropFileKind dropFileKind = DropFileKind::Pcb14;
     std::string commandLine;
     Number fileSharing = 0;
     int safeAds = 0;  // 1: Read shows the ads' colour codes, their macro words as typed

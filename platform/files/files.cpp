@@ -23,7 +23,7 @@ bool PathIsRegularFile(std::string_view name) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool PathExists(std::string_view name) {
+bool FileExists(std::string_view name) {
     std::string path = FileSystemName(name);
     struct stat info;
     if (stat(path.c_str(), &info) == 0) return true;

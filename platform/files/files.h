@@ -9,7 +9,7 @@
 std::string FileSystemName(std::string_view name);
 // True when something of that name exists (directories too); false only when the name or a
 // folder on its path is missing (ENOENT, ENOTDIR).
-bool PathExists(std::string_view name);
+bool FileExists(std::string_view name);
 // True when the name is a directory.
 bool PathIsDirectory(std::string_view name);
 // True when the name is a regular file (a symbolic link followed): no FIFO, device or folder.

@@ -521,6 +521,16 @@ void SerialLineDetach(int line) {
     Signal(controlFd);
 }
 
+int SerialLineOwnRate(int line) {
+    if (!Valid(line)) return 0;
+    std::lock_guard<std::mutex> guard(serviceLock);
+    const Line& l = lines[line];
+    const int fd = l.fd.load();
+    if (fd < 0 || !l.terminal) return 0;
+    const int rate = SerialDeviceRate(fd);
+    return rate > 0 ? rate : 0;
+}
+
 bool SerialLineOpen(int line, const SerialLineSettings& settings) {
     if (!Valid(line) || shutDown.load()) return false;
     std::lock_guard<std::mutex> guard(serviceLock);

@@ -23,6 +23,9 @@ constexpr int kSerialRingSize = 8192;
 bool SerialLineAttach(int line, const char* path);
 // Gives the device back (the line must be closed).
 void SerialLineDetach(int line);
+// The rate an attached line's terminal device is set to now; 0 for a line without one (a
+// socket, a pipe) or one not attached.
+int SerialLineOwnRate(int line);
 // Saves the device's state, programs it and starts serving it with empty rings.
 bool SerialLineOpen(int line, const SerialLineSettings& settings);
 // Stops serving the line, discards both rings and puts the device back as found at open.

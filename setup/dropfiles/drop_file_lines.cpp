@@ -3,7 +3,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdlib>
 
 #include "state/number_format.h"
 
@@ -13,20 +12,9 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 size_t SkipBlanks(std::string_view text, size_t at = 0) {
     while (at < text.size() && IsBlank(text[at])) ++at;
     return at;
-}
-
-// Counts the digits starting at `at`.
-size_t DigitRun(std::string_view text, size_t at) {
-    size_t n = 0;
-    while (at + n < text.size() && IsDigit(text[at + n])) ++n;
-    return n;
 }
 
 }  // namespace
@@ -53,44 +41,6 @@ std::string TextValue(std::string_view line) {
     }
     while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
     return std::string(line);
-}
-
-size_t ScanNumber(std::string_view text, double& value) {
-    value = 0;
-    size_t at = SkipBlanks(text);
-    size_t start = at;
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
-    size_t whole = DigitRun(text, at);
-    at += whole;
-    size_t fraction = 0;
-    if (at < text.size() && text[at] == '.') {
-        fraction = DigitRun(text, at + 1);
-        if (whole > 0 || fraction > 0) at += 1 + fraction;
-    }
-    if (whole == 0 && fraction == 0) return 0;
-    // An exponent counts only when digits follow it.
-    if (at < text.size() && (text[at] == 'E' || text[at] == 'e')) {
-        size_t e = at + 1;
-        if (e < text.size() && (text[e] == '-' || text[e] == '+')) ++e;
-        size_t digits = DigitRun(text, e);
-        if (digits > 0) at = e + digits;
-    }
-    std::string number(text.substr(start, at - start));
-    value = std::strtod(number.c_str(), nullptr);
-    if (!std::isfinite(value)) value = 0;
-    return at;
-}
-
-bool NumberValue(std::string_view line, double& value) {
-    size_t end = ScanNumber(line, value);
-    if (end == 0) return false;
-    return end == line.size() || IsBlank(line[end]) || line[end] == ',';
-}
-
-double LeadingNumber(std::string_view text) {
-    double value;
-    ScanNumber(text, value);
-    return value;
 }
 
 const std::string& DropFileLines::Line(int n) const {
@@ -150,14 +100,6 @@ void PutRecordSingle(std::string& record, size_t offset, float value) {
     PutRecordInt32(record, offset, static_cast<int32_t>(std::bit_cast<uint32_t>(value)));
 }
 
-long long RoundedWithin(double value, long long low, long long high) {
-    if (std::isnan(value)) return 0;
-    double whole = std::nearbyint(value);
-    if (whole < static_cast<double>(low)) return low;
-    if (whole > static_cast<double>(high)) return high;
-    return static_cast<long long>(whole);
-}
-
 std::string NumberLine(double value) {
     return FormatNumber(value) + " \r\n";
 }
@@ -174,6 +116,38 @@ std::string TextLine(std::string_view text) {
     std::string line(text);
     line += "\r\n";
     return line;
+}
+
+std::string_view LineEndOf(std::string_view bytes) {
+    size_t end = bytes.find('\n');
+    return end != std::string_view::npos && (end == 0 || bytes[end - 1] != '\r') ? "\n" : "\r\n";
+}
+
+std::string_view BytesAfterLine(std::string_view bytes, int n) {
+    size_t at = 0;
+    for (int line = 0; line < n; ++line) {
+        size_t end = bytes.find('\n', at);
+        if (end == std::string_view::npos) return {};
+        at = end + 1;
+    }
+    return bytes.substr(at);
+}
+
+std::string WithLineEnd(std::string_view crlfLines, std::string_view lineEnd) {
+    if (lineEnd == "\r\n") return std::string(crlfLines);
+    // The values hold no LF, so each LF ends a line, and the CR before it is the one added.
+    std::string out;
+    out.reserve(crlfLines.size());
+    while (!crlfLines.empty()) {
+        size_t end = crlfLines.find('\n');
+        std::string_view line = crlfLines.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        out += line;
+        if (end == std::string_view::npos) break;
+        out += lineEnd;
+        crlfLines.remove_prefix(end + 1);
+    }
+    return out;
 }
 
 std::string DamagedDropFileMessage(const std::string& path, const std::string& reason) {

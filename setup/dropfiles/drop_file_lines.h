@@ -1,7 +1,9 @@
 // The reading rules shared by the drop-file readers and the write-back: lines ending in CR LF or
-// LF alone, one value per line (text, number or the whole line), the little-endian fields of
-// PCBOARD.SYS, the number format of the text drop files, and the orderly stop on a drop file
-// that cannot be used. Line numbers are 1-based, as the formats count them.
+// LF alone, one value per line (text, number or the whole line; numbers read as
+// state/number_text.h reads them), the little-endian fields of the binary records, the number
+// format of the text drop files, the file's own line end and the bytes after the rewritten lines,
+// and the orderly stop on a drop file that cannot be used. Line numbers are 1-based, as the
+// formats count them.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "state/fixed_text.h"
+#include "state/number_text.h"
 
 // A drop file that is too short or holds a value of the wrong kind; reason names the place.
 struct DropFileDamage {
@@ -24,18 +27,6 @@ std::vector<std::string> SplitDropFileLines(std::string_view bytes);
 // The text value of a line: leading blanks skipped, trailing blanks dropped; a value that starts
 // with a double quote is the text up to the next one, without the quotes.
 std::string TextValue(std::string_view line);
-
-// Reads the number at the start of text (after blanks): sign, digits, fraction, exponent.
-// Returns how many characters it used, 0 when there is no number (value is then 0).
-size_t ScanNumber(std::string_view text, double& value);
-
-// The number at the start of a line, which must end at a blank, a comma or the end of the line;
-// false when the line does not start with one.
-bool NumberValue(std::string_view line, double& value);
-
-// The numeric value of a text the way the old record formats were read: the number at its start,
-// or 0 when it does not start with one.
-double LeadingNumber(std::string_view text);
 
 // The lines of one text drop file, with the checked reads the readers need. Every read throws
 // DropFileDamage when the line is missing or its value is not what the format says.
@@ -63,9 +54,6 @@ void PutRecordInt16(std::string& record, size_t offset, int16_t value);
 void PutRecordInt32(std::string& record, size_t offset, int32_t value);
 void PutRecordSingle(std::string& record, size_t offset, float value);
 
-// A whole value rounded half to even and held within [low, high].
-long long RoundedWithin(double value, long long low, long long high);
-
 // One value line of a text drop file in the number format: sign or blank, digits, a trailing
 // blank, CR LF.
 std::string NumberLine(double value);
@@ -86,6 +74,14 @@ std::string FieldLine(const FixedText<N>& field, std::string_view asRead = {}) {
     if (asRead.size() > N && FixedText<N>(asRead) == field) return TextLine(asRead);
     return TextLine(field.View());
 }
+
+// The line end a text drop file uses: LF alone when its first line ends so, else CR LF.
+std::string_view LineEndOf(std::string_view bytes);
+// The bytes after line n and its line end, exactly as they are (an end-of-file mark too); empty
+// when the file holds no more.
+std::string_view BytesAfterLine(std::string_view bytes, int n);
+// Lines built with CR LF (TextLine, NumberLine, FieldLine) with lineEnd in its place.
+std::string WithLineEnd(std::string_view crlfLines, std::string_view lineEnd);
 
 // Ends the program in order over a drop file that cannot be used: the message in light red on
 // the local screen (and on stderr when no one watches it), as every start-up failure.

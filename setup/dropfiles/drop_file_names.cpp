@@ -1,4 +1,7 @@
-// Helpers the readers share: port numbers from port texts and the first and last name.
+// Helpers the readers share: port numbers from port texts, the caller's line, yes/no values and
+// the first and last name.
+#include <algorithm>
+
 #include "setup/dropfiles/drop_file_parse.h"
 #include "state/door_state.h"
 
@@ -24,4 +27,32 @@ void SplitUserName(bool wholeLastWhenSingle) {
     }
     door.firstName = door.userName.substr(0, blank);
     door.lastName = door.userName.substr(blank + 1);
+}
+
+void SetCallerLine(bool local, double port, double rate) {
+    if (local) {
+        door.baudRate = 1;
+        door.comPort = 0;
+        return;
+    }
+    door.comPort = static_cast<Number>(RoundedWithin(port, 0, 10000));
+    door.baudRate = static_cast<int32_t>(RoundedWithin(rate, 0, INT32_MAX));
+}
+
+std::string CallerName(const DropFileLines& file, int realName, int alias) {
+    std::string name = file.Text(realName);
+    if (name.empty()) name = file.Text(alias);
+    if (!name.empty()) return name;
+    if (realName == alias)
+        throw DropFileDamage{"line " + std::to_string(realName) + " holds no name"};
+    throw DropFileDamage{"lines " + std::to_string(std::min(realName, alias)) + " and " +
+                         std::to_string(std::max(realName, alias)) + " hold no name"};
+}
+
+bool YesValue(const DropFileLines& file, int n) {
+    const std::string text = file.Text(n);
+    double number = 0;
+    if (NumberValue(text, number)) return number != 0;
+    const char first = text.empty() ? '\0' : text.front();
+    return first == 'Y' || first == 'y' || first == 'T' || first == 't';
 }

@@ -17,17 +17,47 @@ namespace {
 FileIdentity readAtStart;
 
 // The new contents for the drop file's kind from its old ones.
-std::string Rewritten(const std::string& kind, std::string_view old, int minutesLeft) {
-    if (kind == "PCB14") return RewritePcbSys14(old);
-    if (kind == "PCB121" || kind == "PCB122") return RewritePcbSys12(old, minutesLeft);
-    if (kind == "DOORSYS") return RewriteDoorSys(old, minutesLeft);
-    if (kind == "WILDCAT") return RewriteCallInfo(old, minutesLeft);
-    return RewriteDorInfo(old, minutesLeft);
+std::string Rewritten(DropFileKind kind, std::string_view old, int minutesLeft) {
+    switch (kind) {
+        case DropFileKind::Pcb14:
+            return RewritePcbSys14(old);
+        case DropFileKind::Pcb121:
+        case DropFileKind::Pcb122:
+            return RewritePcbSys12(old, minutesLeft);
+        case DropFileKind::DoorSys:
+            return RewriteDoorSys(old, minutesLeft);
+        case DropFileKind::Wildcat:
+            return RewriteCallInfo(old, minutesLeft);
+        case DropFileKind::Rbbs:
+            return RewriteDorInfo(old, minutesLeft);
+        case DropFileKind::ExitInfo:
+            return RewriteExitInfo(old);
+        default:
+            return std::string(old);
+    }
 }
 
-bool HasWriteBack(const std::string& kind) {
-    return kind == "PCB14" || kind == "PCB121" || kind == "PCB122" || kind == "DOORSYS" ||
-           kind == "WILDCAT" || kind == "RBBS";
+// True for the kinds the board reads back after the door. DOOR32.SYS, CHAIN.TXT, DOORFILE.SR,
+// SFDOORS.DAT and TRIBBS.SYS are read-only for doors; local mode has no drop file.
+bool HasWriteBack(DropFileKind kind) {
+    switch (kind) {
+        case DropFileKind::Pcb14:
+        case DropFileKind::Pcb121:
+        case DropFileKind::Pcb122:
+        case DropFileKind::DoorSys:
+        case DropFileKind::Wildcat:
+        case DropFileKind::Rbbs:
+        case DropFileKind::ExitInfo:
+            return true;
+        case DropFileKind::Door32:
+        case DropFileKind::ChainTxt:
+        case DropFileKind::DoorFileSr:
+        case DropFileKind::SfDoors:
+        case DropFileKind::TriBbs:
+        case DropFileKind::Local:
+            return false;
+    }
+    return false;
 }
 
 // Tells the sysop that the drop file was not written back, and why: one line in light red on

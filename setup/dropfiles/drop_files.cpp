@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/files/file_replace.h"
+#include "platform/files/files.h"
 #include "setup/dropfiles/drop_file_parse.h"
 #include "setup/dropfiles/drop_file_write.h"
 #include "setup/port_setup.h"
@@ -14,27 +15,84 @@
 
 namespace {
 
-using Parser = void (*)(std::string_view);
-
-// Reads the drop file with the given format and finishes the caller's start-up.
-void ReadDropFile(Parser parse, const std::string& irqItem, const std::string& addrItem) {
-    door.dataBits = 8;
-    door.sysopName = door.sysopFirstName + " " + door.sysopLastName;
-    const std::string& path = door.dropFilePath;
+// The whole file at path, or the orderly stop naming it. The drop file itself is noted for the
+// write-back, which replaces only the file read here (not a DORINFO1.DEF read beside it).
+std::string FileBytes(const std::string& path, bool dropFile) {
     if (!FileExists(path)) StopOverDropFile("Could not find ( " + path + " )!");
-
     std::string bytes;
     FileIdentity read;
     if (!ReadWholeFile(path, bytes, &read)) StopOverDropFile("Could not read ( " + path + " )!");
-    NoteDropFileRead(read);
+    if (dropFile) NoteDropFileRead(read);
+    return bytes;
+}
+
+// Parses the bytes of the file at path with parse, or stops over the damage naming the file.
+template <typename Parse>
+void ParseOrStop(const std::string& path, Parse parse) {
     try {
-        parse(bytes);
+        parse();
     } catch (const DropFileDamage& damage) {
         StopOverDropFile(DamagedDropFileMessage(path, damage.reason), damage.advice);
     }
+}
+
+// The caller's fields from the drop file of the kind.
+void ParseKind(DropFileKind kind, const std::string& path) {
+    const std::string bytes = FileBytes(path, true);
+    if (kind == DropFileKind::ExitInfo) {
+        const std::string dorInfoPath = ExitInfoCompanionPath(path);
+        const std::string dorInfo = FileBytes(dorInfoPath, false);
+        ParseOrStop(dorInfoPath, [&] { ParseDorInfo(dorInfo); });
+        ParseOrStop(path, [&] { ParseExitInfo(bytes); });
+        return;
+    }
+    ParseOrStop(path, [&] {
+        switch (kind) {
+            case DropFileKind::Pcb14:
+                return ParsePcbSys14(bytes);
+            case DropFileKind::Pcb121:
+            case DropFileKind::Pcb122:
+                return ParsePcbSys12(bytes);
+            case DropFileKind::DoorSys:
+                return ParseDoorSys(bytes);
+            case DropFileKind::Wildcat:
+                return ParseCallInfo(bytes);
+            case DropFileKind::Rbbs:
+                return ParseDorInfo(bytes);
+            case DropFileKind::Door32:
+                return ParseDoor32(bytes);
+            case DropFileKind::ChainTxt:
+                return ParseChainTxt(bytes);
+            case DropFileKind::DoorFileSr:
+                return ParseDoorFileSr(bytes);
+            case DropFileKind::SfDoors:
+                return ParseSfDoors(bytes);
+            case DropFileKind::TriBbs:
+                return ParseTriBbs(bytes);
+            case DropFileKind::ExitInfo:
+            case DropFileKind::Local:
+                return;
+        }
+    });
+}
+
+}  // namespace
+
+std::string ExitInfoCompanionPath(const std::string& exitInfoPath) {
+    const size_t slash = exitInfoPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : exitInfoPath.substr(0, slash + 1);
+    const std::string upper = folder + "DORINFO1.DEF";
+    const std::string lower = folder + "dorinfo1.def";
+    return !FileExists(upper) && FileExists(lower) ? lower : upper;
+}
+
+void ReadDropFile(DropFileKind kind, const std::string& irqItem, const std::string& addrItem) {
+    door.dataBits = 8;
+    door.sysopName = door.sysopFirstName + " " + door.sysopLastName;
+    ParseKind(kind, door.dropFilePath);
 
     if (door.baudRate != 1) {
-        if (parse == ParseDoor32) ComNamePortDevice(1, Door32LineDevice());
+        if (kind == DropFileKind::Door32) ComNamePortDevice(1, Door32LineDevice());
         OpenComPort(irqItem, addrItem);
     }
 
@@ -42,32 +100,6 @@ void ReadDropFile(Parser parse, const std::string& irqItem, const std::string& a
     door.minutesLeft = MinutesLeft();
     door.doorStartTime = ClockTimeText().substr(0, 5);
     door.currentForeground = 7;
-}
-
-}  // namespace
-
-void ReadPcbSys14(const std::string& irqItem, const std::string& addrItem) {
-    ReadDropFile(ParsePcbSys14, irqItem, addrItem);
-}
-
-void ReadPcbSys12(const std::string& irqItem, const std::string& addrItem) {
-    ReadDropFile(ParsePcbSys12, irqItem, addrItem);
-}
-
-void ReadDoorSys(const std::string& irqItem, const std::string& addrItem) {
-    ReadDropFile(ParseDoorSys, irqItem, addrItem);
-}
-
-void ReadCallInfo(const std::string& irqItem, const std::string& addrItem) {
-    ReadDropFile(ParseCallInfo, irqItem, addrItem);
-}
-
-void ReadDorInfo(const std::string& irqItem, const std::string& addrItem) {
-    ReadDropFile(ParseDorInfo, irqItem, addrItem);
-}
-
-void ReadDoor32(const std::string& irqItem, const std::string& addrItem) {
-    ReadDropFile(ParseDoor32, irqItem, addrItem);
 }
 
 const std::string& Door32LocalVisitAdvice() {

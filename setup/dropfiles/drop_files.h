@@ -5,14 +5,19 @@
 
 #include <string>
 
-void ReadPcbSys14(const std::string& irqItem, const std::string& addrItem);
-void ReadPcbSys12(const std::string& irqItem, const std::string& addrItem);
-void ReadDoorSys(const std::string& irqItem, const std::string& addrItem);
-void ReadCallInfo(const std::string& irqItem, const std::string& addrItem);
-void ReadDorInfo(const std::string& irqItem, const std::string& addrItem);
-// DOOR32.SYS: the line is the descriptor the file names, given to serial port 1 unless the
-// sysop named port 1's device; the file is never written back.
-void ReadDoor32(const std::string& irqItem, const std::string& addrItem);
-// After ReadDoor32 of a local visit: the line that names the fix when the door cannot go on
-// locally ("" when there is none).
+#include "state/drop_file_kind.h"
+
+// Reads door.dropFilePath as a drop file of the kind (any kind but LOCAL). DOOR32.SYS: the line
+// is the descriptor the file names, given to serial port 1 unless the sysop named port 1's
+// device; the file is never written back. EXITINFO.BBS: DORINFO1.DEF beside it gives the
+// caller, the record the time and the security level. A missing, unreadable or damaged file ends
+// the program with a message naming it.
+void ReadDropFile(DropFileKind kind, const std::string& irqItem, const std::string& addrItem);
+
+// The DORINFO1.DEF written beside an EXITINFO.BBS: in its folder, in upper case, or in lower
+// case when only that name is there.
+std::string ExitInfoCompanionPath(const std::string& exitInfoPath);
+
+// After reading DOOR32.SYS of a local visit: the line that names the fix when the door cannot go
+// on locally ("" when there is none).
 const std::string& Door32LocalVisitAdvice();

@@ -4,10 +4,11 @@
 
 namespace {
 
-// Port speed of a CALLINFO.BBS speed code; 0 for a code it does not know.
+// Port speed of a CALLINFO.BBS speed code: 0-6 a rate (6 is 38400 as Synchronet writes it), 7
+// "another rate", which the file does not give; 0 for a code it does not know.
 int32_t SpeedOfCode(long long code) {
-    constexpr int32_t speeds[] = {2400, 300, 1200, 9600, 19200, 38400};
-    return code >= 0 && code < 6 ? speeds[code] : 0;
+    constexpr int32_t speeds[] = {2400, 300, 1200, 9600, 19200, 38400, 38400, kRateNotGiven};
+    return code >= 0 && code < 8 ? speeds[code] : 0;
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ void ParsePcbSys12(std::string_view bytes) {
     door.userRecordNumber = RecordInt16(record, 70);
     float seconds = RecordSingle(record, 76);
     door.minutesAllowed = std::isfinite(seconds) ? std::floor(seconds / 60) : 0;
-    door.comPortName = door.dropFileKind == "PCB122" ? "COM2:" : "COM1:";
+    door.comPortName = door.dropFileKind == DropFileKind::Pcb122 ? "COM2:" : "COM1:";
 
     door.comPort = door.comPortName == "COM1:" ? 1 : 2;
     if (record[10] == 'L')

@@ -1,5 +1,5 @@
-// CALLINFO.BBS written back: the caller's values on lines 1-28, and line 11 and every line from
-// 29 on as the file had them.
+// CALLINFO.BBS written back: the caller's values on lines 1-28 in the file's own line end, and
+// line 11 and every line from 29 on as the file had them.
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_rewrite.h"
 #include "state/door_state.h"
@@ -38,6 +38,7 @@ std::string RewriteCallInfo(std::string_view old, int minutesLeft) {
     out += NumberLine(door.downloadCount);
     out += TextLine(" " + std::to_string(static_cast<int>(door.dataBits)));
     out += TextLine(door.baudRate != 1 ? "REMOTE" : "LOCAL");
-    for (size_t n = 29; n <= file.lines.size(); ++n) out += TextLine(file.lines[n - 1]);
-    return out;
+    std::string written = WithLineEnd(out, LineEndOf(old));
+    written += BytesAfterLine(old, 28);
+    return written;
 }

@@ -1,5 +1,6 @@
 // DOOR.SYS written back: the port, speed and locked-speed lines as the file had them, then the
-// caller's values, 31 lines in all.
+// caller's values, 31 lines in the file's own line end; the lines after the 31st (the 52-line
+// form's birth date, folders, alias ...) exactly as they were.
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_rewrite.h"
 #include "state/door_state.h"
@@ -59,5 +60,7 @@ std::string RewriteDoorSys(std::string_view old, int minutesLeft) {
     out += NumberLine(door.downloadCount);
     out += NumberLine(door.downloadBytes);
     out += NumberLine(door.byteLimit);
-    return out;
+    std::string written = WithLineEnd(out, LineEndOf(old));
+    written += BytesAfterLine(old, 31);
+    return written;
 }

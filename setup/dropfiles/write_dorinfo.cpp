@@ -1,5 +1,5 @@
-// DORINFOx.DEF written back: 12 lines, most as the file had them; the city, security level and
-// minutes left from the visit.
+// DORINFOx.DEF written back: 12 lines in the file's own line end, most as the file had them; the
+// city, security level and minutes left from the visit. Lines after the 12th are not kept.
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_rewrite.h"
 #include "state/door_state.h"
@@ -18,5 +18,5 @@ std::string RewriteDorInfo(std::string_view old, int minutesLeft) {
     out += NumberLine(graphics);
     out += NumberLine(door.securityLevel);
     out += NumberLine(minutesLeft);
-    return out;
+    return WithLineEnd(out, LineEndOf(old));
 }

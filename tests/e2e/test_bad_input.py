@@ -25,6 +25,16 @@ def crlf(lines):
     return b"".join((l if isinstance(l, bytes) else l.encode("latin-1")) + b"\r\n" for l in lines)
 
 
+BOARDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "boards",
+                      "synchronet")
+
+
+def board_lines(name):
+    """The lines of a board's own file (tests/fixtures/boards)."""
+    with open(os.path.join(BOARDS, name), "rb") as f:
+        return f.read().decode("latin-1").split("\n")[:-1]
+
+
 # kind: (drop file name, items, whole file as lines or bytes, lines or bytes the reader needs)
 KINDS = {
     "DOORSYS": ("DOOR.SYS", "", door_sys(), 31),
@@ -32,6 +42,10 @@ KINDS = {
     "RBBS": ("DORINFO1.DEF", "", dorinfo(), 12),
     "PCB14": ("PCBOARD.SYS", "", pcboard14()[:128], 128),
     "PCB121": ("PCBOARD.SYS", " PCB121", pcboard12(), 128),
+    "CHAINTXT": ("CHAIN.TXT", "", board_lines("CHAIN.TXT"), 30),
+    "DOORFILESR": ("DOORFILE.SR", "", board_lines("DOORFILE.SR"), 8),
+    "SFDOORS": ("SFDOORS.DAT", "", board_lines("SFDOORS.DAT"), 32),
+    "TRIBBS": ("TRIBBS.SYS", "", board_lines("TRIBBS.SYS"), 19),
 }
 
 

@@ -309,7 +309,13 @@ def test_a_hang_up_ends_the_door_with_the_drop_file_written_back(setup):
         if row["drop_name"].upper() == "DOOR32.SYS":
             assert after == run.original  # read-only for doors
         else:
-            assert after != run.original and after.endswith(b"\r\n")
+            # Written back with the board's own line ends (CR LF or LF alone), DOOR.SYS with
+            # every line it had.
+            def all_crlf(data):
+                return data.count(b"\r\n") == data.count(b"\n")
+            assert after != run.original and all_crlf(after) == all_crlf(run.original)
+            if row["drop_name"].upper() == "DOOR.SYS":
+                assert after.count(b"\n") == run.original.count(b"\n")
         assert not os.path.exists(os.path.join(run.door_dir, "DORINUSE.LCK"))
     finally:
         run.close()

@@ -50,15 +50,19 @@ class HeadlessDoor:
     given as `line`: "device" (the pseudo-terminal's path), "fd" (its descriptor, inherited),
     "stdio" (standard input and output) or a TOLVANES_COM1 value of its own."""
 
-    def __init__(self, drop_name, drop_bytes, line, caller=None, items="", env=None, speed=10):
+    def __init__(self, drop_name, drop_bytes, line, caller=None, items="", env=None, speed=10,
+                 files=None, welcome=None):
         self.dir = tempfile.mkdtemp(prefix="tv_linux_")
+        for other, data in (files or {}).items():  # files the board writes beside the drop file
+            with open(os.path.join(self.dir, other), "wb") as f:
+                f.write(data)
         self.drop_path = os.path.join(self.dir, drop_name)
         with open(self.drop_path, "wb") as f:
             f.write(drop_bytes)
         self.original = drop_bytes
         write_lines(os.path.join(self.dir, "DOOR.CFG"),
                     [self.drop_path, "The Test Board", "Sam", "Sysop", "1", "0"])
-        write_lines(os.path.join(self.dir, "WELCOME"), WELCOME)
+        write_lines(os.path.join(self.dir, "WELCOME"), [welcome] if welcome else WELCOME)
         self.errors = open(os.path.join(self.dir, "stderr"), "wb")
         stdin, stdout, fds = subprocess.DEVNULL, subprocess.DEVNULL, ()
         if line == "device":

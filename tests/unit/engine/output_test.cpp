@@ -65,6 +65,8 @@ TEST_F(OutputTest, ColourCodesOnlyShowMacroWordsAsTyped) {
         {"a@@b @ c@", "a@@b @ c@"},
         {"@XbBLINK@Xn", "\x1b[5mBLINK\x1b[0m"},
         {"BELL\a FEED\x0c ESC\x1b[2J", "BELL FEED ESC[2J"},  // control characters left out
+        {"@@X0C!", "@\x1b[1;31;40m!"},                       // "@@" is no code here
+        {"END@X1", "END\x1b[0;30;44m"},  // a colour code cut off: the digit missing counts as 0
     };
     for (const CodedCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -198,6 +200,9 @@ TEST_F(OutputTest, NothingReachesThePortInLocalMode) {
 }
 
 TEST_F(OutputTest, LongTextReachesTheCallerWhole) {
+    // The real clock: on the test clock every wait for room in the transmit queue jumps ahead,
+    // and the door would take the reader, slower than that, for a stalled caller and end.
+    ClockUseSystemTime();
     ConnectCaller(0);
     std::string text;
     for (int i = 0; i < 40000; ++i) text += static_cast<char>('a' + i % 26);

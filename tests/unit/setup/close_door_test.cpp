@@ -54,7 +54,7 @@ TEST_F(CloseDoorTest, GoodByeReachesTheCallerBehindAFullLine) {
         {
             ConnectCaller(0);
             door.comPortName = "COM1:";
-            door.dropFileKind = "LOCAL";
+            door.dropFileKind = DropFileKind::Local;
             door.boardName = "The Board";
             // Fill the line towards the caller so that nothing more leaves for now.
             FillLine(slave_);
@@ -105,7 +105,7 @@ TEST_F(CloseDoorTest, GoodByeGivesUpOnAFullQueueAfterAFewSeconds) {
             LimitDeathTestRun();
             ConnectCaller(0);
             door.comPortName = "COM1:";
-            door.dropFileKind = "LOCAL";
+            door.dropFileKind = DropFileKind::Local;
             FillLine(slave_);
             if (!FillTransmitQueue()) std::exit(2);
             closeDownStart = ClockSecondsSinceStartDay();

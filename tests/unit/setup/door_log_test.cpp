@@ -86,7 +86,7 @@ TEST_F(DoorLogTest, EventsAreAppendedAsLines) {
 TEST_F(DoorLogTest, VisitEndIsOneLineWithTheMinutesUpToTheCloseDown) {
     const std::string path = dir + "/TOLVANES.LOG";
     SetDoorLogPath(path);
-    door.dropFileKind = "DOORSYS";
+    door.dropFileKind = DropFileKind::DoorSys;
     door.baudRate = 2400;
     door.graphicsMode = 1;
     LogVisitStart();

@@ -10,6 +10,11 @@
 
 namespace {
 
+// The name of the kind a command line chose, "" for none.
+std::string KindText(const std::optional<DropFileKind>& kind) {
+    return kind ? std::string(DropFileKindName(*kind)) : "";
+}
+
 TEST(CommandItems, FoundAnywhereInTheTailAndALaterKindWins) {
     struct Case {
         std::string tail;
@@ -38,7 +43,7 @@ TEST(CommandItems, FoundAnywhereInTheTailAndALaterKindWins) {
         EXPECT_EQ(items.addrItem, c.addr) << c.tail;
         EXPECT_EQ(items.ps2, c.ps2) << c.tail;
         EXPECT_EQ(items.lockedBaud, c.locked) << c.tail;
-        EXPECT_EQ(items.kind, c.kind) << c.tail;
+        EXPECT_EQ(KindText(items.kind), c.kind) << c.tail;
         EXPECT_EQ(items.network, c.network) << c.tail;
     }
 }
@@ -49,7 +54,7 @@ TEST(CommandItems, Door32ComesLastAndRawSocketIsAnItemOfItsOwn) {
     for (const auto& [given, kind] : cases) {
         std::string tail = given;
         CommandItems items = ParseCommandItems(tail);
-        EXPECT_EQ(items.kind, kind) << given;
+        EXPECT_EQ(KindText(items.kind), kind) << given;
         EXPECT_EQ(items.rawSocket, given.find("RAWSOCKET") != std::string::npos) << given;
     }
     std::string both = "TELNET RAWSOCKET";
@@ -58,20 +63,39 @@ TEST(CommandItems, Door32ComesLastAndRawSocketIsAnItemOfItsOwn) {
     EXPECT_TRUE(items.rawSocket);
     EXPECT_EQ(both, " ");
     // Linux boards write DOOR32.SYS in either case.
-    EXPECT_EQ(KindFromDropFilePath("/bbs/temp/node1/door32.sys"), "DOOR32");
-    EXPECT_EQ(KindFromDropFilePath("C:\\BBS\\DOOR32.SYS"), "DOOR32");
+    EXPECT_EQ(KindFromDropFilePath("/bbs/temp/node1/door32.sys"), DropFileKind::Door32);
+    EXPECT_EQ(KindFromDropFilePath("C:\\BBS\\DOOR32.SYS"), DropFileKind::Door32);
 }
 
 TEST(CommandItems, KindFromLineOneIsTheNameEndingInAnyLetterCase) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\PCB\\PCBOARD.SYS", "PCB14"},      {"C:\\BBS\\DOOR.SYS", "DOORSYS"},
-        {"C:\\WC\\CALLINFO.BBS", "WILDCAT"},    {"C:\\RBBS\\DORINFO1.DEF", "RBBS"},
-        {"c:\\pcb\\pcboard.sys", "PCB14"},      {"/bbs/node1/door.sys", "DOORSYS"},
-        {"/bbs/node1/callinfo.bbs", "WILDCAT"}, {"/bbs/node1/dorinfo1.def", "RBBS"},
-        {"/bbs/node1/Door.Sys", "DOORSYS"},     {"/bbs/node1/DOOR.SYS", "DOORSYS"},
-        {"/bbs/door.sys.bak", "PCB14"},         {"ANYTHING", "PCB14"},
+        {"C:\\PCB\\PCBOARD.SYS", "PCB14"},
+        {"C:\\BBS\\DOOR.SYS", "DOORSYS"},
+        {"C:\\WC\\CALLINFO.BBS", "WILDCAT"},
+        {"C:\\RBBS\\DORINFO1.DEF", "RBBS"},
+        {"c:\\pcb\\pcboard.sys", "PCB14"},
+        {"/bbs/node1/door.sys", "DOORSYS"},
+        {"/bbs/node1/callinfo.bbs", "WILDCAT"},
+        {"/bbs/node1/dorinfo1.def", "RBBS"},
+        {"/bbs/node1/Door.Sys", "DOORSYS"},
+        {"/bbs/node1/DOOR.SYS", "DOORSYS"},
+        {"/bbs/door.sys.bak", "PCB14"},
+        {"ANYTHING", "PCB14"},
+        {"/sbbs/node1/CHAIN.TXT", "CHAINTXT"},
+        {"/wwiv/temp1/chain.txt", "CHAINTXT"},
+        {"/sbbs/node1/DOORFILE.SR", "DOORFILESR"},
+        {"/bbs/doorfile.sr", "DOORFILESR"},
+        {"/sbbs/node1/SFDOORS.DAT", "SFDOORS"},
+        {"/bbs/SfDoors.Dat", "SFDOORS"},
+        {"/sbbs/node1/TRIBBS.SYS", "TRIBBS"},
+        {"/bbs/tribbs.sys", "TRIBBS"},
+        {"/sbbs/node1/EXITINFO.BBS", "EXITINFO"},
+        {"/bbs/exitinfo.bbs", "EXITINFO"},
+        {"/bbs/dorinfo/CHAIN.TXT", "CHAINTXT"},  // the ending wins over DORINFO in a folder
+        {"/bbs/chain.txt.old", "PCB14"},
     };
-    for (const auto& [path, kind] : cases) EXPECT_EQ(KindFromDropFilePath(path), kind) << path;
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(DropFileKindName(KindFromDropFilePath(path)), kind) << path;
 }
 
 TEST(CommandOptions, TakenOutAnywhereTheRestLeftInOrder) {

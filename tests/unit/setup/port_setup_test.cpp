@@ -4,7 +4,9 @@
 #include "setup/port_setup.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -97,6 +99,34 @@ TEST_F(PortSetup, AHandedOverLineTakesAnyRateAsTheDropFileGaveIt) {
         ComClose(kPort, error);
         EXPECT_EQ(error, 0);
     }
+}
+
+// A drop file that gives no rate (CALLINFO.BBS's code 7): a terminal keeps the rate it is set
+// to, handed over or not; a socket gets 38400, the rate that stands for a line without one.
+TEST_F(PortSetup, WithoutARateFromTheDropFileTheLineKeepsItsOwn) {
+    termios t;
+    ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
+    cfsetospeed(&t, B4800);
+    cfsetispeed(&t, B4800);
+    ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &t), 0);
+    int sockets[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    const std::pair<std::string, int32_t> cases[] = {{pty.path, 4800},
+                                                     {"fd:" + std::to_string(pty.slave), 4800},
+                                                     {"fd:" + std::to_string(sockets[0]), 38400}};
+    for (const auto& [line, rate] : cases) {
+        SCOPED_TRACE(line);
+        setenv("TOLVANES_COM3", line.c_str(), 1);
+        door.baudRate = kRateNotGiven;
+        OpenComPort("", "");
+        EXPECT_EQ(door.baudRate, rate);
+        int speedCode, parity, stopBits, dataBits;
+        LineSettings(speedCode, parity, stopBits, dataBits);
+        EXPECT_EQ(speedCode, rate == 38400 ? -384 : rate);
+        ReleasePorts({kPort});
+    }
+    close(sockets[0]);
+    close(sockets[1]);
 }
 
 TEST_F(PortSetup, LockedRateWinsAndSevenDataBitsUseEvenParity) {

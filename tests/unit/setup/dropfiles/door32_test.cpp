@@ -153,7 +153,7 @@ TEST(ReadDoor32, WriteBackLeavesTheFileAsTheBoardWroteIt) {
     }
     ResetDoorState();
     ParseDoor32(bytes);
-    door.dropFileKind = "DOOR32";
+    door.dropFileKind = DropFileKind::Door32;
     door.dropFilePath = path;
     door.timeAdjustment = 5;
     door.sysopNext = kFlagOn;

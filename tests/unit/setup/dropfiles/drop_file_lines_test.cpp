@@ -31,31 +31,17 @@ TEST(DropFileLines, TextValueIsTheWholeLineWithoutBlanksOrQuotes) {
     for (const auto& [line, value] : cases) EXPECT_EQ(TextValue(line), value) << line;
 }
 
-TEST(DropFileLines, NumberValueTakesTheNumberAtTheStartOfItsLine) {
-    struct Case {
-        std::string line;
-        bool ok;
-        double value;
-    };
-    const Case cases[] = {
-        {"2400", true, 2400},      {" 38400 ", true, 38400},
-        {"-1", true, -1},          {"1.5", true, 1.5},
-        {".5", true, 0.5},         {"1,2,3", true, 1},
-        {"2400 BAUD", true, 2400}, {"1E3", true, 1000},
-        {"12E", false, 0},         {"", false, 0},
-        {"ABC", false, 0},         {"12abc", false, 0},
-        {"-", false, 0},
-    };
-    for (const Case& c : cases) {
-        double value = -99;
-        EXPECT_EQ(NumberValue(c.line, value), c.ok) << c.line;
-        if (c.ok) {
-            EXPECT_EQ(value, c.value) << c.line;
-        }
-    }
-    EXPECT_EQ(LeadingNumber("Local"), 0);
-    EXPECT_EQ(LeadingNumber("2400 "), 2400);
-    EXPECT_EQ(LeadingNumber("-1"), -1);
+TEST(DropFileLines, TheWriteBackKeepsTheLineEndAndTheBytesAfterItsLines) {
+    EXPECT_EQ(LineEndOf("A\nB\r\n"), "\n");
+    EXPECT_EQ(LineEndOf("A\r\nB\n"), "\r\n");
+    EXPECT_EQ(LineEndOf("\nB"), "\n");
+    EXPECT_EQ(LineEndOf("no end"), "\r\n");
+    EXPECT_EQ(BytesAfterLine("A\nB\r\nC\x1a", 2), "C\x1a");
+    EXPECT_EQ(BytesAfterLine("A\nB", 1), "B");
+    EXPECT_EQ(BytesAfterLine("A\nB", 2), "");
+    EXPECT_EQ(BytesAfterLine("A\n", 0), "A\n");
+    EXPECT_EQ(WithLineEnd(" 2 \r\nX\r\r\n", "\n"), " 2 \nX\r\n");
+    EXPECT_EQ(WithLineEnd(" 2 \r\n", "\r\n"), " 2 \r\n");
 }
 
 TEST(DropFileLines, MissingLinesAndWrongValuesAreDamage) {

@@ -106,7 +106,7 @@ TEST(ReadDoorSys, PortNumbersAboveNineAndSevenDataBits) {
 
 TEST(ReadPcbSys14, RecordFieldsAndMode) {
     ResetDoorState();
-    door.dropFileKind = "PCB14";
+    door.dropFileKind = DropFileKind::Pcb14;
     ParsePcbSys14(DropFixture("pcb14_remote.sys"));
     EXPECT_EQ(door.screenDisplay, -1);
     EXPECT_EQ(door.printerOn, 0);
@@ -166,7 +166,7 @@ TEST(ReadPcbSys14, TextFieldsPaddedWithNulsLoseTheirPadding) {
 
 TEST(ReadPcbSys12, RecordFieldsPortFromKindAndMode) {
     ResetDoorState();
-    door.dropFileKind = "PCB122";
+    door.dropFileKind = DropFileKind::Pcb122;
     ParsePcbSys12(DropFixture("pcb12_remote.sys"));
     EXPECT_EQ(door.screenDisplay, -1);
     EXPECT_EQ(door.printerOn, 0);
@@ -179,7 +179,7 @@ TEST(ReadPcbSys12, RecordFieldsPortFromKindAndMode) {
     ExpectConnectionAndNames({"pcb12_remote.sys", 9600, 2, 8, 1, "MARY JONES", "MARY", "JONES"});
 
     ResetDoorState();
-    door.dropFileKind = "PCB121";
+    door.dropFileKind = DropFileKind::Pcb121;
     ParsePcbSys12(DropFixture("pcb12_local.sys"));
     EXPECT_EQ(door.comPortName, "COM1:");
     ExpectConnectionAndNames({"pcb12_local.sys", 1, 0, 8, 0, "SYSOP", "SYSOP", ""});
@@ -219,8 +219,8 @@ TEST(ReadCallInfo, ConnectionAndNamesPerFile) {
     const Expect cases[] = {
         {"callinfo_remote.bbs", 9600, 2, 8, 1, "MARY JONES", "MARY", "JONES"},
         {"callinfo_local_lf.bbs", 1, 0, 7, 1, "SYSOP", "SYSOP", "SYSOP"},
-        // An unknown speed code leaves the speed at 0, which the port set-up refuses.
-        {"callinfo_code6.bbs", 0, 2, 8, 1, "MARY JONES", "MARY", "JONES"},
+        // Speed code 6 is 38400, as Synchronet writes it.
+        {"callinfo_code6.bbs", 38400, 2, 8, 1, "MARY JONES", "MARY", "JONES"},
     };
     for (const Expect& e : cases) {
         ResetDoorState();

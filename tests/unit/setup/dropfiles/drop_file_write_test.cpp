@@ -50,7 +50,7 @@ TEST(WriteBack, PcbSys14PaddedWithNulsKeepsItsPadding) {
 TEST(WriteBack, PcbSys12SecondsLeftAndSysopFlag) {
     std::string old = DropFixture("pcb12_remote.sys");
     ResetDoorState();
-    door.dropFileKind = "PCB121";
+    door.dropFileKind = DropFileKind::Pcb121;
     ParsePcbSys12(old);
     door.sysopNext = -1;
     door.timeAdjustment = 3;
@@ -68,13 +68,13 @@ TEST(WriteBack, DoorSysConferenceListComesBackWhole) {
     ExpectSameBytes(RewriteDoorSys(old, 45), DropFixture("door_remote.expected"));
 }
 
-TEST(WriteBack, DoorSysOf52LinesComesBackWith31) {
+TEST(WriteBack, DoorSysOf52LinesKeepsItsLinesAfterThe31st) {
     std::string old = DropFixture("door_52_lines.sys");
     ResetDoorState();
     ParseDoorSys(old);
     std::string written = RewriteDoorSys(old, 60);
     ExpectSameBytes(written, DropFixture("door_52_lines.expected"));
-    EXPECT_EQ(SplitDropFileLines(written).size(), 31u);
+    EXPECT_EQ(SplitDropFileLines(written).size(), 52u);
 }
 
 TEST(WriteBack, DoorSysKeepsTheSpeedAsReadWhenThePortRanFaster) {
