@@ -43,6 +43,11 @@ const char* const kUsageText =
     "permissions kept); every other record stays byte for byte as it was. Lines that are no ad\n"
     "record are kept as they stand and reported. Exit codes: 0 done, 1 error, 2 wrong usage.\n";
 
+constexpr const char* kVersionText =
+    "tolvanes-ads (Tolvane's v1.0)\n"
+    "Copyright (c) 2026 The Tolvane's developers.\n"
+    "Released under the MIT licence: free to use, copy, change and pass on, with no warranty.\n";
+
 struct Arguments {
     std::string dir;
     bool dryRun = false;
@@ -211,7 +216,7 @@ int main(int argc, char** argv) {
     std::string message;
     if (!ParseArguments(argc, argv, args, message)) return UsageError(message);
     if (args.help || args.version) {
-        std::fputs(args.help ? kUsageText : "tolvanes-ads (Tolvane's v1.0)\n", stdout);
+        std::fputs(args.help ? kUsageText : kVersionText, stdout);
         return kDone;
     }
     if (args.words.empty()) return UsageError("no command given");

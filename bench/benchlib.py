@@ -19,7 +19,7 @@ import tty
 import uuid
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "lib"))
 
 from dropfile_samples import door_sys  # noqa: E402
 

@@ -12,8 +12,9 @@ callgrind counts. The call graph is walked depth first from DoorInput, each func
 order of their call sites, and every function that ran is written once, in that order; those
 the walk does not reach (the serial driver's thread) follow, most run first.
 
-Run it after renaming or moving a function on the key's path (lld warns of a name it cannot
-find), against a door built without the order or with it, the names are the same:
+Run it after renaming or moving a function on the key's path: a build gives lld only the names
+its own link defines, and the first line of its copy (BUILD/key_path.order) says how many it
+left out. Against a door built without the order or with it, the names are the same:
 
     /usr/bin/python3 bench/key_path_order.py [--keys 400] [--output bench/key_path.order]
 """

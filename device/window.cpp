@@ -176,16 +176,24 @@ uint8_t* WinCell(const WindowRecord& w, int row, int col) {
 }
 
 void WinBlank(const WindowRecord& w, int top, int bottom) {
-    // Blanks in the attribute, eight cells a store.
-    const uint8_t pair[2] = {' ', w.attribute};
+    // Blanks in the attribute: eight cells a store where SSE2 is there, else four a word.
+    const uint8_t four[8] = {' ', w.attribute, ' ', w.attribute,
+                             ' ', w.attribute, ' ', w.attribute};
+    uint64_t word;
+    std::memcpy(&word, four, 8);
+#if defined(__SSE2__)
     const __m128i eight = _mm_set1_epi16(static_cast<short>(' ' | w.attribute << 8));
+#endif
     const int cells = w.right - w.left + 1;
     for (int row = top; row <= bottom; ++row) {
         uint8_t* cell = WinCell(w, row, w.left);
         int k = 0;
+#if defined(__SSE2__)
         for (; k + 8 <= cells; k += 8, cell += 16)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), eight);
-        for (; k < cells; ++k, cell += 2) std::memcpy(cell, pair, 2);
+#endif
+        for (; k + 4 <= cells; k += 4, cell += 8) std::memcpy(cell, &word, 8);
+        for (; k < cells; ++k, cell += 2) std::memcpy(cell, four, 2);
     }
 }
 

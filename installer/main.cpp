@@ -23,7 +23,10 @@ extern "C" void EndOnSignal(int) {
     std::_Exit(0);
 }
 
-constexpr const char* kVersionText = "Kestrun v1.0, the installer of Tolvane's\n";
+constexpr const char* kVersionText =
+    "Kestrun v1.0, the installer of Tolvane's\n"
+    "Copyright (c) 2026 The Tolvane's developers.\n"
+    "Released under the MIT licence: free to use, copy, change and pass on, with no warranty.\n";
 
 // The usage, naming the program as it was called.
 std::string UsageText(std::string_view programName) {

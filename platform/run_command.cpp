@@ -4,8 +4,8 @@
 // PATH is unset or empty), and no descriptor above 2 but the one a command is handed as 3; a
 // command gets an inherited caller's line as its standard input and output. The dos/ folder is the
 // first that exists of: the installed one (a path relative to the binary's folder, fixed when the
-// build was configured, so that a relocated installation still finds it), dos/ beside the binary,
-// and dos/ of the source tree the binary was built from.
+// build was configured, so that a relocated installation still finds it) and dos/ beside the
+// binary (in the build tree a link to the source tree's).
 #include "platform/run_command.h"
 
 #include <fcntl.h>
@@ -26,9 +26,6 @@
 
 extern char** environ;
 
-#ifndef TOLVANES_DOS_DIR
-#define TOLVANES_DOS_DIR ""
-#endif
 #ifndef TOLVANES_INSTALLED_DOS_DIR
 #define TOLVANES_INSTALLED_DOS_DIR ""
 #endif
@@ -159,8 +156,6 @@ std::vector<std::string> DosSearchFolders() {
     if (!program.empty() && !installed.empty())
         folders.push_back(std::filesystem::path(program + "/" + installed).lexically_normal());
     if (!program.empty()) folders.push_back(program + "/dos");
-    std::string source = TOLVANES_DOS_DIR;
-    if (!source.empty()) folders.push_back(source);
     return folders;
 }
 

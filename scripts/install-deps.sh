@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need (as root, apt-get).
+# --arm64: also what cross-building for 64-bit ARM and testing under qemu-user need (Debian's
+# cross compiler, and the arm64 libraries through multiarch: dpkg --add-architecture arm64).
 set -euo pipefail
 packages=(
     build-essential cmake pkg-config g++ clang clang-format libclang-rt-14-dev lld
@@ -8,6 +10,20 @@ packages=(
     lrzsz zip unzip faketime socat libtelnet-dev zlib1g-dev hyperfine strace
     mandoc man-db lintian dpkg-dev util-linux
 )
+arm64_packages=(
+    g++-aarch64-linux-gnu qemu-user file
+    libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libtelnet-dev:arm64 zlib1g-dev:arm64
+)
+if [ "${1:-}" = --arm64 ]; then
+    packages+=("${arm64_packages[@]}")
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "The arm64 architecture is not added; run this script as root to add it." >&2
+            exit 1
+        fi
+        dpkg --add-architecture arm64
+    fi
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -9,12 +9,12 @@ build=${PACKAGE_BUILD_DIR:-build-package}
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # A Debian package links against the system's shared libraries (libtelnet, zlib), as the
 # distribution's policy asks, so that their security updates reach the door.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DTOLVANES_TESTS=OFF \
-    -DTOLVANES_STATIC=OFF \
+# The build fails on any warning (scripts/build-checked.sh).
+bash scripts/build-checked.sh --configure "$build" -DCMAKE_BUILD_TYPE=None \
+    -DCMAKE_INSTALL_PREFIX=/usr -DTOLVANES_TESTS=OFF -DTOLVANES_STATIC=OFF \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 rm -f "$build"/tolvanes_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/tolvanes_*.deb)
@@ -29,6 +29,25 @@ if grep -q '^E:' <<<"$report"; then
     exit 1
 fi
 echo "lintian: no errors"
+
+# No file of the package names the source tree or the build folder (the door once listed the
+# source tree's dos/ among its folders).
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+found=()
+for tree in "$PWD" "$(realpath "$build")"; do
+    while IFS= read -r f; do found+=("$f: $tree"); done < <(grep -rlF -- "$tree" "$unpacked" || true)
+    while IFS= read -r f; do
+        zcat "$f" | grep -qF -- "$tree" && found+=("$f: $tree")
+    done < <(find "$unpacked" -name '*.gz')
+done
+rm -rf "$unpacked"
+if [ ${#found[@]} -gt 0 ]; then
+    printf 'the package names the source or build tree:\n' >&2
+    printf '  %s\n' "${found[@]}" >&2
+    exit 1
+fi
+echo "no file of the package names the source or build tree"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIPPED: installing the package needs root (dpkg -i); run this script as root." >&2
@@ -45,6 +64,10 @@ files=$(dpkg-query -L tolvanes)
 version=$(cd / && tolvanes --version)
 printf 'tolvanes --version:\n%s\n' "$version"
 grep -q "^Tolvane's v1\.0" <<<"$version" || { echo "tolvanes --version names no version" >&2; exit 1; }
+grep -q "MIT licence" <<<"$version" || { echo "tolvanes --version names no licence" >&2; exit 1; }
+folders=$(grep "^  /" <<<"$version")
+[ "$folders" = "$(printf '  /usr/libexec/tolvanes  (in use)\n  /usr/bin/dos')" ] ||
+    { echo "the packaged door looks for its commands elsewhere too" >&2; exit 1; }
 grep -q "^  /usr/libexec/tolvanes  (in use)" <<<"$version" ||
     { echo "the packaged door does not use /usr/libexec/tolvanes" >&2; exit 1; }
 page=$(man -w tolvanes)

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr const char* kVersion = "v1.0";
+constexpr const char* kLicence =
+    "Copyright (c) 2026 The Tolvane's developers.\n"
+    "Released under the MIT licence: free to use, copy, change and pass on, with no warranty.\n";
 
 struct UsageRow {
     const char* name;
@@ -157,7 +160,7 @@ std::string UsageText(std::string_view programName) {
 }
 
 std::string VersionText() {
-    return std::string("Tolvane's ") + kVersion + "\n" + CommandFoldersLines();
+    return std::string("Tolvane's ") + kVersion + "\n" + kLicence + "\n" + CommandFoldersLines();
 }
 
 bool PrintInfoRequested(int argc, const char* const* argv) {

@@ -1,5 +1,6 @@
 """The door's and Kestrun's command lines as a sysop meets them in a shell: --help, -h, -? and
---version print to standard output and end with exit code 0 without touching a file."""
+--version (also tolvanes-ads's) print to standard output and end with exit code 0 without
+touching a file; the version names the licence."""
 
 import os
 import subprocess
@@ -47,8 +48,16 @@ def test_help_goes_to_standard_output_and_touches_nothing(program, name, flag):
         assert "not found" not in text
 
 
-@pytest.mark.parametrize("program,version", [(BIN, "Tolvane's v1.0"), (KESTRUN, "Kestrun v1.0")])
+ADS = os.environ.get("ADS_BIN", "build/tolvanes-ads")
+LICENCE = ["Copyright (c) 2026 The Tolvane's developers.",
+           "Released under the MIT licence: free to use, copy, change and pass on, with no warranty."]
+
+
+@pytest.mark.parametrize("program,version", [(BIN, "Tolvane's v1.0"), (KESTRUN, "Kestrun v1.0"),
+                                             (ADS, "tolvanes-ads (Tolvane's v1.0)")])
 def test_version_goes_to_standard_output_and_touches_nothing(program, version):
     result, left = run_in_empty_dir(program, ["--version"])
     assert (result.returncode, result.stderr, left) == (0, b"", [])
-    assert result.stdout.decode().splitlines()[0].startswith(version)
+    lines = result.stdout.decode().splitlines()
+    assert lines[0].startswith(version)
+    assert lines[1:3] == LICENCE

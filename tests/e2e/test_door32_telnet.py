@@ -96,7 +96,7 @@ class SocketVisit:
         port_file = self.door.path("port")
         door = faketime + shlex.quote(os.path.abspath(BIN)) + " DOOR.CFG" + items
         launch = "env -u TOLVANES_COM1 %s %s %s %s %s -- %s" % (
-            ASAN, sys.executable, shlex.quote(os.path.join(HERE, "door32_launch.py")),
+            ASAN, sys.executable, shlex.quote(os.path.join(HERE, "lib", "door32_launch.py")),
             shlex.quote(port_file), shlex.quote(self.door.path(drop_name)), door)
         script = "cd %s && %s; echo $? > rc; sleep 3600" % (shlex.quote(self.door.dir), launch)
         self.door.tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "26",

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -82,6 +84,7 @@ TEST(SerialRestore, TerminationSignalPutsTheLineBack) {
         execl("/proc/self/exe", "unit_device",
               "--gtest_filter=SerialRestoreHelper.DISABLED_HoldPortUntilSignalled",
               "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        std::fprintf(stderr, "execl(/proc/self/exe) failed: %s\n", std::strerror(errno));
         _exit(127);
     }
     unsetenv("SERIAL_TEST_READY_FD");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -138,7 +139,13 @@ protected:
             ComClose(1, error);
             ComReleaseSlot(1, error);
             ComOpen(1, 19200, 0, 1, 8, error);
-            ASSERT_EQ(error, 0);
+            if (error != 0) {
+                // No test of the fixture can go on without the caller's line (its waits would
+                // wait for ever): the test program ends here, failed.
+                ADD_FAILURE() << "port 1 did not open on " << name << ": error " << error;
+                std::fflush(stdout);
+                std::_Exit(1);
+            }
         }
         door.baudRate = 19200;
         door.comPort = 1;

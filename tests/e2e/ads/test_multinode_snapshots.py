@@ -18,7 +18,7 @@ from nodes import MENU, MORE, PRESS, READING, Node, records, shown_text
 
 ADS = os.path.abspath(os.environ.get("ADS_BIN", "tolvanes-ads"))
 SOURCE = os.environ.get("TOLVANES_SOURCE_DIR",
-                        os.path.join(os.path.dirname(__file__), "..", ".."))
+                        os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 RULE = b"=" * 70
 
 

@@ -13,7 +13,7 @@ import pytest
 from receiver import receive
 
 DOS = os.path.join(os.environ.get("TOLVANES_SOURCE_DIR",
-                                  os.path.join(os.path.dirname(__file__), "..", "..")), "dos")
+                                  os.path.join(os.path.dirname(__file__), "..", "..", "..")), "dos")
 
 
 def run(args, cwd, **kw):

@@ -5,6 +5,7 @@ COPY, PKZIP and protocol script make and send the archive, and the caller's rz r
 
 import gzip
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -69,11 +70,61 @@ def test_install_layout(stage):
     r = subprocess.run([os.path.join(stage, "bin", "tolvanes"), "--version"], capture_output=True,
                        text=True, cwd="/")
     folders = [line.strip() for line in r.stdout.splitlines() if line.startswith("  /")]
-    assert folders[:2] == [os.path.join(stage, "libexec", "tolvanes") + "  (in use)",
-                           os.path.join(stage, "bin", "dos")], r.stdout
+    assert folders == [os.path.join(stage, "libexec", "tolvanes") + "  (in use)",
+                       os.path.join(stage, "bin", "dos")], r.stdout
     for page in sorted(os.listdir(os.path.join(SOURCE, "man"))):
         with gzip.open(os.path.join(stage, "share", "man", "man1", page + ".gz")) as f:
             assert f.read() == open(os.path.join(SOURCE, "man", page), "rb").read(), page
+
+
+def sanitizer_build():
+    cache = os.path.join(BUILD, "CMakeCache.txt")
+    return os.path.exists(cache) and "TOLVANES_SANITIZE:BOOL=ON" in open(cache).read()
+
+
+def named_trees(data, trees, sanitized):
+    """The trees the data names. In a sanitizer build the sanitizers keep each source file's
+    name for their reports, whatever the compiler's prefix map: those names alone are let
+    through there."""
+    named = set()
+    for tree in trees:
+        at = data.find(tree)
+        while at >= 0:
+            end = data.find(b"\0", at)
+            name = data[at + len(tree):end if end >= 0 else len(data)].decode("latin-1")
+            source_name = (re.fullmatch(r"(/[\w.-]+)+\.(cpp|h)", name) and
+                           os.path.isfile(os.path.join(SOURCE_DIR, name[1:])))
+            if not (sanitized and tree == SOURCE_DIR.encode() and source_name):
+                named.add(tree.decode())
+            at = data.find(tree, at + 1)
+    return named
+
+
+def test_installed_files_name_no_path_of_the_source_or_build_tree(stage):
+    """No installed file (the programs, the commands, documents, compressed manual pages) names
+    the source or the build tree, as it was given or with its links resolved."""
+    trees = {p.encode() for p in (SOURCE_DIR, os.path.abspath(SOURCE), os.path.realpath(BUILD),
+                                  os.path.abspath(BUILD))}
+    sanitized = sanitizer_build()
+    found = []
+    for folder, _, names in os.walk(os.path.dirname(stage)):
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.islink(path):
+                data = os.readlink(path).encode()
+            else:
+                data = open(path, "rb").read()
+                if name.endswith(".gz"):
+                    data = gzip.decompress(data)
+            found += [(path, tree) for tree in sorted(named_trees(data, trees, sanitized))]
+    assert found == []
+
+
+def test_build_tree_door_finds_the_source_commands_through_a_link_beside_it():
+    r = subprocess.run([BIN, "--version"], capture_output=True, text=True, cwd="/")
+    folders = [line.strip() for line in r.stdout.splitlines() if line.startswith("  /")]
+    assert folders[-1] == os.path.join(BUILD, "dos") + "  (in use)", r.stdout
+    assert os.path.realpath(os.path.join(BUILD, "dos")) == os.path.join(SOURCE_DIR, "dos")
 
 
 def test_installed_door_downloads_with_the_installed_commands(stage):

@@ -18,7 +18,7 @@ import time
 import uuid
 
 BIN = os.environ.get("TOLVANES_BIN", "tolvanes")
-SOURCE = os.environ.get("TOLVANES_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+SOURCE = os.environ.get("TOLVANES_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 
 DEFAULT_CONFIG = ["C:\\PCB\\PCBOARD.SYS", "The Test Board", "Sam", "Sysop", "1", "0"]
 

@@ -19,7 +19,7 @@ import pytest
 
 KESTRUN = os.path.abspath(os.environ.get("KESTRUN_BIN", "build/kestrun"))
 SOURCE = os.environ.get("TOLVANES_SOURCE_DIR",
-                        os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+                        os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 
 # The stand-in door: where it ran, what it was given, and an exit code to pass on.
 STAND_IN = """#!/bin/sh
