@@ -109,7 +109,7 @@ void ShowFile(std::string& name, int tryGraphics, int morePrompts, int pressKey,
     LineFile file;
     // What is not a regular file (a folder, a FIFO, a device) is not found either, and is not
     // waited for.
-    if (FileExists(name)) LineFileOpenRegular(file, FileSystemName(name));
+    if (FileExists(name)) LineFileOpen(file, FileSystemName(name));
     ShowOpened(file, UINTMAX_MAX, morePrompts, pressKey, writeLine);
 }
 

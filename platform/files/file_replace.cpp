@@ -135,14 +135,16 @@ bool RenameNewFileOver(const std::string& target, const struct stat& old, std::s
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, FileIdentity* identity) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
-    bool ok = ReadAll(fd, bytes);
     struct stat st;
-    if (ok && identity != nullptr) {
-        ok = fstat(fd, &st) == 0;
-        if (ok) *identity = IdentityOf(st);
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        ok = false;
+        errno = EINVAL;
     }
+    ok = ok && ReadAll(fd, bytes);
+    if (ok && identity != nullptr) *identity = IdentityOf(st);
     int error = errno;
     close(fd);
     errno = error;

@@ -17,8 +17,9 @@ struct FileIdentity {
 constexpr int kReplaceIsLink = -1;     // the name is a symbolic link
 constexpr int kReplaceOtherFile = -2;  // the name no longer names the file that was read
 
-// Reads every byte of the file into bytes; false, errno telling why, when it cannot be opened or
-// read. With identity, also which file was read (a symbolic link followed).
+// Reads every byte of a regular file into bytes; false, errno telling why, when it cannot be
+// opened or read (a FIFO, a device or a folder: EINVAL, not waited for). With identity, also
+// which file was read (a symbolic link followed).
 bool ReadWholeFile(const std::string& path, std::string& bytes, FileIdentity* identity = nullptr);
 
 // Creates or truncates the file and writes bytes into it; false on any failure.

@@ -48,12 +48,6 @@ LineFile::~LineFile() {
 
 bool LineFileOpen(LineFile& file, const std::string& path) {
     LineFileClose(file);
-    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    return file.fd >= 0;
-}
-
-bool LineFileOpenRegular(LineFile& file, const std::string& path) {
-    LineFileClose(file);
     // Not waiting for a FIFO's writer; a regular file reads the same either way.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;

@@ -21,11 +21,9 @@ struct LineFile {
     ~LineFile();
 };
 
-// Opens the file for reading (closing what the record held); false when it cannot be opened.
+// Opens a regular file for reading (closing what the record held); false when it cannot be
+// opened. A FIFO, a device or a folder is not waited for and not opened (errno EINVAL).
 bool LineFileOpen(LineFile& file, const std::string& path);
-// The same for a regular file only: a FIFO, a device or a folder is not waited for and not
-// opened (false, errno EINVAL for them).
-bool LineFileOpenRegular(LineFile& file, const std::string& path);
 // Reads an open file from its start, through a descriptor of its own (a copy of fd); false when
 // none can be had.
 bool LineFileOpenDescriptor(LineFile& file, int fd);

@@ -123,3 +123,27 @@ def test_start_up_failure_ends_in_order(case):
         assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
     caller.close()
     assert bytes(caller.received) == b""
+
+
+@pytest.mark.parametrize("fifo", ["drop file", "configuration file"])
+def test_a_fifo_at_start_up_is_not_waited_for(fifo):
+    caller = Caller()
+    with tempfile.TemporaryDirectory(prefix="tv_dropfifo_") as work:
+        path = os.path.join(work, "DOOR.SYS")
+        config = os.path.join(work, "DOOR.CFG")
+        if fifo == "drop file":
+            os.mkfifo(path)
+            with open(config, "wb") as f:
+                f.write(crlf([path, "The Test Board", "Sam", "Sysop", "1", "0"]))
+            message = "Could not read ( {} )!".format(path)
+        else:
+            os.mkfifo(config)
+            message = "Configuration file ( DOOR.CFG ) cannot be read!"
+        env = dict(os.environ, TOLVANES_COM1=caller.device)
+        run = subprocess.run([BIN, "DOOR.CFG"], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=30)
+        assert run.returncode == 1
+        assert message in run.stderr.decode("latin-1").splitlines()
+        assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
+    caller.close()
+    assert bytes(caller.received) == b""
