@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "device/serial.h"
-#include "platform/program_end.h"
 #include "platform/line/serial_inherited.h"
 #include "platform/line/serial_line.h"
+#include "platform/program_end.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "device/serial.h"
 #include "engine/engine.h"
-#include "platform/terminal/local_keyboard.h"
 #include "platform/run_command.h"
+#include "platform/terminal/local_keyboard.h"
 #include "platform/terminal/terminal_view.h"
 #include "setup/close_door.h"
 #include "setup/door_log.h"

@@ -1,7 +1,7 @@
 // Files shared between nodes: appending a record under the whole-file lock, in one piece, the
 // length of a consistent snapshot under a shared lock, and holding the lock while the file is
-// read and replaced (the in-use marker is platform/files/in_use_marker.h's). Names are used as given
-// (the door's working directory when they carry no path).
+// read and replaced (the in-use marker is platform/files/in_use_marker.h's). Names are used as
+// given (the door's working directory when they carry no path).
 #pragma once
 
 #include <cstdint>

@@ -20,10 +20,10 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/line/serial_inherited.h"
+#include "platform/program_end.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/local_terminal.h"
-#include "platform/program_end.h"
-#include "platform/line/serial_inherited.h"
 #include "platform/terminal/video_memory.h"
 #include "platform/wait.h"
 

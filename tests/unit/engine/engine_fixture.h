@@ -22,8 +22,8 @@
 #include "device/window.h"
 #include "engine/caller_line.h"
 #include "platform/clock.h"
-#include "platform/terminal/local_keyboard.h"
 #include "platform/program_end.h"
+#include "platform/terminal/local_keyboard.h"
 #include "platform/terminal/video_memory.h"
 #include "state/door_state.h"
 
