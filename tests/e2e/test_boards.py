@@ -9,7 +9,6 @@ written back. Also: plain bytes on a socket without TELNET, a download through e
 script on a tcp: line with a receiver that repeats its last bytes, and the local visits of the
 drop-file kinds, attended and headless."""
 
-import codecs
 import glob
 import json
 import os
@@ -23,7 +22,6 @@ import threading
 import time
 import zipfile
 
-import pyte
 import pytest
 
 from doorlib import BIN, Door, MENU_PROMPT, PRESS_ANY_KEY, SOURCE, write_lines
@@ -64,16 +62,8 @@ class SocketCaller(Caller):
 
     def __init__(self, sock):
         self.sock = sock
-        self.encoding = "cp437"
-        self.decoder = codecs.getincrementaldecoder("cp437")(errors="replace")
         self.master, self.slave = sock.fileno(), None
-        self.screen = pyte.Screen(80, 25)
-        self.stream = pyte.Stream(self.screen)
-        self.received = bytearray()
-        self.lock = threading.Lock()
-        self.open = True
-        self.thread = threading.Thread(target=self._drain, daemon=True)
-        self.thread.start()
+        self._start_reading("cp437")
 
     def close(self):
         self.open = False

@@ -24,10 +24,14 @@ class Caller:
     """A caller on the master side of a pseudo-terminal pair."""
 
     def __init__(self, encoding="cp437"):
-        self.encoding = encoding
-        self.decoder = codecs.getincrementaldecoder(encoding)(errors="replace")
         self.master, self.slave = os.openpty()
         self.device = os.ttyname(self.slave)
+        self._start_reading(encoding)
+
+    def _start_reading(self, encoding):
+        """The terminal emulator and the reader thread on self.master."""
+        self.encoding = encoding
+        self.decoder = codecs.getincrementaldecoder(encoding)(errors="replace")
         self.screen = pyte.Screen(80, 25)
         self.stream = pyte.Stream(self.screen)
         self.received = bytearray()
