@@ -174,17 +174,6 @@ TEST(BoardFiles, AnsiChoiceOfEachNewKind) {
     }
 }
 
-// The damage reason a parser reports for the bytes, "" when it reads them.
-std::string DamageOf(const std::function<void(std::string_view)>& parse, const std::string& bytes) {
-    ResetDoorState();
-    try {
-        parse(bytes);
-    } catch (const DropFileDamage& damage) {
-        return damage.reason;
-    }
-    return "";
-}
-
 TEST(BoardFiles, DamagedFilesOfTheNewKindsNameThePlace) {
     const std::string chain = Board("synchronet/CHAIN.TXT");
     const std::string doorFile = Board("synchronet/DOORFILE.SR");

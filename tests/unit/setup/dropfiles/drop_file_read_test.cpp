@@ -30,17 +30,6 @@ void ExpectConnectionAndNames(const Expect& e) {
     EXPECT_EQ(door.lastName, e.lastName);
 }
 
-// The damage reason a parser reports for the bytes, "" when it reads them.
-std::string DamageOf(void (*parse)(std::string_view), const std::string& bytes) {
-    ResetDoorState();
-    try {
-        parse(bytes);
-    } catch (const DropFileDamage& damage) {
-        return damage.reason;
-    }
-    return "";
-}
-
 TEST(ReadDoorSys, EveryValueComesFromItsOwnLine) {
     ResetDoorState();
     ParseDoorSys(DropFixture("door_remote.sys"));
