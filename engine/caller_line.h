@@ -43,5 +43,10 @@ void ResetRemoteKeys();
 int LocalCursorColumn();
 // Shows typed text on both screens as typed (no codes or macros), or echoMask per character.
 void EchoText(std::string_view text);
+// Its halves: the caller's echo (masked where the input is masked), then the local window's.
+void EchoRemote(std::string_view text);
+void EchoLocal(std::string_view text);
+// Hands what waits for the caller to the line now, in one write where the line takes it.
+void PushRemote();
 // The time of day as hh:mm.
 std::string ClockHoursMinutes();

@@ -166,7 +166,7 @@ void AddToAnswer(InputRun& run, const std::string& key, bool fromCaller) {
         SendRemote(sequence);
         run.wrapPending = true;
     }
-    EchoKey(key);
+    EchoTypedKey(key);
     run.deadline = ClockWholeSeconds() + door.keyboardTimeout;
 }
 

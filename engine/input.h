@@ -25,6 +25,9 @@ int RemoteKeysWaiting();
 std::string ReadRemoteChar();
 // Shows the key, or echoMask, on both screens.
 void EchoKey(std::string_view key);
+// The same for a key that leaves the input open: its echo is all the key puts out, and leaves
+// for the caller before the local window shows it.
+void EchoTypedKey(std::string_view key);
 // Removes the last character of the text and its image on both screens.
 void EraseLastChar(std::string& text);
 // Moves the last, unfinished word of the chat line to a new line.

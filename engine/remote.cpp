@@ -286,15 +286,31 @@ void HandleCarrierLoss() {
     CloseDoor();
 }
 
-// The caller's echo goes out before the local window shows it: the caller waits for it.
-void EchoText(std::string_view text) {
+void EchoRemote(std::string_view text) {
     if (door.echoMask.empty()) {
         SendRemote(text);
+        return;
+    }
+    for (size_t i = 0; i < text.size(); ++i) SendRemote(door.echoMask);
+}
+
+void EchoLocal(std::string_view text) {
+    if (door.echoMask.empty()) {
         PrintLocal(text, 0);
         return;
     }
-    for (size_t i = 0; i < text.size(); ++i) {
-        SendRemote(door.echoMask);
-        PrintLocal(door.echoMask, 0);
-    }
+    for (size_t i = 0; i < text.size(); ++i) PrintLocal(door.echoMask, 0);
+}
+
+// The caller's echo goes out before the local window shows it: the caller waits for it.
+void EchoText(std::string_view text) {
+    EchoRemote(text);
+    EchoLocal(text);
+}
+
+void PushRemote() {
+    if (LocalMode()) return;
+    HandOnGathered(stream);
+    int error = 0;
+    ComPushOutput(CallerPort(), error);
 }

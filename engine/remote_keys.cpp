@@ -97,9 +97,31 @@ void EchoKey(std::string_view key) {
     EchoText(key);
 }
 
+namespace {
+
+// True when another of the caller's keys is decoded or its bytes are in the receive queue.
+bool RemoteKeyWaits() {
+    if (LocalMode()) return false;
+    if (!callerKeys.keys.empty()) return true;
+    int count = 0, error = 0;
+    ComInputCount(CallerPort(), count, error);
+    return error == 0 && count > 0;
+}
+
+}  // namespace
+
+// A key that leaves the input open puts out its echo alone: it leaves at once, before the local
+// window shows it, unless more keys wait (their echoes then leave together).
+void EchoTypedKey(std::string_view key) {
+    EchoRemote(key);
+    if (!RemoteKeyWaits()) PushRemote();
+    EchoLocal(key);
+}
+
 void EraseLastChar(std::string& text) {
     if (text.empty()) return;
     text.pop_back();
     SendRemote("\b \b");
+    if (!RemoteKeyWaits()) PushRemote();
     PrintLocal("\b \b", 0);
 }

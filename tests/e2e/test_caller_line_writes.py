@@ -1,10 +1,11 @@
 """What the door sends a caller for one key, and what it does with a flood of keys.
 
 On a socket line the door's output for one key (the menu after the welcome's key, the menu
-again after Enter, the ad editor's screen and prompt, a letter's echo) leaves in one write, on
-a plain socket (RAWSOCKET) and on a telnet one: the caller's end is a sequenced-packet socket,
-which hands over every write the door makes as one packet. (TELNET is passed for the telnet
-line so that the test holds whichever way a socket's default goes.)
+again after Enter, the ad editor's screen and prompt, a letter's echo, the echo of keys that
+arrive together) leaves in one write, on a plain socket (RAWSOCKET) and on a telnet one: the
+caller's end is a sequenced-packet socket, which hands over every write the door makes as one
+packet. (TELNET is passed for the telnet line so that the test holds whichever way a socket's
+default goes.)
 
 A caller who floods the menu with Enter gets no more menus than the receive queue's 8,192
 bytes of Enter can make: what does not fit is read and dropped, so that the door is at the
@@ -88,6 +89,11 @@ def test_what_the_door_sends_for_one_key_leaves_in_one_write(items):
         assert packets_until(caller, b"a") == [b"a"]
         caller.send(b"\b")
         assert packets_until(caller, b"\b \b") == [b"\b \b"]
+        # Keys that arrive together are echoed together, once the last of them is taken.
+        caller.send(b"xyz")
+        assert packets_until(caller, b"xyz") == [b"xyz"]
+        caller.send(b"\b\b")
+        assert packets_until(caller, b"\b \b\b \b") == [b"\b \b\b \b"]
     finally:
         caller.close()
         door.close()
