@@ -10,7 +10,10 @@ opens (TOLVANES_COM1=/dev/pts/N), a pseudo-terminal as the door's standard input
 telnet (TELNET; the floor echoes plain bytes on the same kind of socket); no socket option is
 set on the caller's or the floor's end. The door runs headless on each, and attended in tmux
 on the first. The floor and the door take turns in rounds, so that both see the same machine;
-the ratios are of the medians and of the p99s.
+the ratios are of the medians and of the p99s. A second floor, beside the goal's, waits as the
+door must (bench/line_tools.c poll-echo: poll() on the line and two descriptors of its own,
+with a time-out, then a read): its median and its ratio to the first floor show what that
+way of waiting costs by itself on this machine.
 
     /usr/bin/python3 bench/echo_latency.py [--keys 1000] [--rounds 5] [--only socket]
 """
@@ -36,9 +39,9 @@ def to_ad_line(line):
     line.discard_pending()
 
 
-def floor_echo(kind):
+def floor_echo(kind, how="echo"):
     line = benchlib.make_line(kind)
-    proc = subprocess.Popen([benchlib.line_tools(), "echo"], stdin=line.slave, stdout=line.slave)
+    proc = subprocess.Popen([benchlib.line_tools(), how], stdin=line.slave, stdout=line.slave)
     return line, proc
 
 
@@ -60,26 +63,30 @@ def main():
         d = benchlib.DoorDir(files={"WELCOME": ["Welcome to the bench board."]})
         line = benchlib.make_line(kind)
         door = (benchlib.HeadlessDoor if how == "headless" else benchlib.AttendedDoor)(d, line)
-        floor_line, floor = floor_echo(kind)
-        door_s, floor_s = [], []
+        floors = [floor_echo(kind), floor_echo(kind, "poll-echo")]
+        door_s, floor_s, poll_s = [], [], []
         try:
             to_ad_line(line)
             for _ in range(args.rounds):
-                floor_s += benchlib.time_keys(floor_line.master, per_round, GAP_US, False)
+                floor_s += benchlib.time_keys(floors[0][0].master, per_round, GAP_US, False)
+                poll_s += benchlib.time_keys(floors[1][0].master, per_round, GAP_US, False)
                 door_s += benchlib.time_keys(line.master, per_round, GAP_US, True)
         finally:
             door.close()
             line.close()
-            floor.kill()
-            floor.wait()
-            floor_line.close()
+            for floor_line, floor in floors:
+                floor.kill()
+                floor.wait()
+                floor_line.close()
             d.close()
         med, p99 = benchlib.median(door_s), benchlib.percentile(door_s, 99)
         fmed, fp99 = benchlib.median(floor_s), benchlib.percentile(floor_s, 99)
         ok = med / fmed <= GOAL_MEDIAN_RATIO and p99 / fp99 <= GOAL_P99_RATIO
+        pmed = benchlib.median(poll_s)
         rows.append(("%s, %s" % (kind, how), "median %.3f ms" % med, "p99 %.3f ms" % p99,
                      "floor %.3f / %.3f ms" % (fmed, fp99),
                      "ratio %.2f / %.2f" % (med / fmed, p99 / fp99),
+                     "poll floor %.3f ms (%.2f)" % (pmed, pmed / fmed),
                      "goal <= %.1f / %.1f %s" % (GOAL_MEDIAN_RATIO, GOAL_P99_RATIO,
                                                  "met" if ok else "MISSED")))
         load.append(benchlib.load_average())

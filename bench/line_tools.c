@@ -2,6 +2,8 @@
  * neither end is the bottleneck. The line is standard input (and output) of this program.
  *
  *   line_tools echo               the floor: one thread echoing every byte straight back
+ *   line_tools poll-echo          the same, waiting as the door must: in poll() on the line, an
+ *                                 eventfd and a pipe, with a time-out, then reading what came
  *   line_tools drain -c N         reads N bytes as fast as possible
  *   line_tools drain MARKER       reads until MARKER has arrived
  *   line_tools keys N GAP_US door|plain
@@ -20,10 +22,13 @@
  */
 #define _GNU_SOURCE
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 static long long now_ns(void) {
@@ -41,6 +46,27 @@ static int echo(void) {
         for (ssize_t done = 0; done < n;) {
             ssize_t w = write(1, buffer + done, (size_t)(n - done));
             if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return 1;
+            done += w;
+        }
+    }
+}
+
+static int poll_echo(void) {
+    char buffer[4096];
+    int wake = eventfd(0, EFD_NONBLOCK);
+    int pipe_fds[2];
+    if (wake < 0 || pipe2(pipe_fds, O_NONBLOCK) != 0) return 1;
+    fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+    for (;;) {
+        struct pollfd fds[3] = {{pipe_fds[0], POLLIN, 0}, {wake, POLLIN, 0}, {0, POLLIN, 0}};
+        if (poll(fds, 3, 30000) <= 0) continue;
+        ssize_t n = read(0, buffer, sizeof buffer);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) return 0;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(1, buffer + done, (size_t)(n - done));
+            if (w < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (w <= 0) return 1;
             done += w;
         }
@@ -172,12 +198,13 @@ static int keys(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "echo") == 0) return echo();
+    if (argc >= 2 && strcmp(argv[1], "poll-echo") == 0) return poll_echo();
     if (argc >= 2 && strcmp(argv[1], "drain") == 0) return drain(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "keys") == 0) return keys(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "reply") == 0) return reply(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "ask") == 0) return ask(argc - 2, argv + 2);
     fprintf(stderr,
-            "usage: line_tools echo | drain -c N | drain MARKER | keys N GAP_US door|plain | "
+            "usage: line_tools echo | poll-echo | drain -c N | drain MARKER | keys N GAP_US door|plain | "
             "reply N | ask KEY -c N | ask KEY MARKER\n");
     return 2;
 }
