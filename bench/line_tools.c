@@ -27,8 +27,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 static long long now_ns(void) {
@@ -66,7 +66,12 @@ static int poll_echo(void) {
         if (n <= 0) return 0;
         for (ssize_t done = 0; done < n;) {
             ssize_t w = write(1, buffer + done, (size_t)(n - done));
-            if (w < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (w < 0 && errno == EAGAIN) {
+                struct pollfd out = {1, POLLOUT, 0};
+                poll(&out, 1, -1);
+                continue;
+            }
+            if (w < 0 && errno == EINTR) continue;
             if (w <= 0) return 1;
             done += w;
         }
@@ -204,7 +209,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "reply") == 0) return reply(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "ask") == 0) return ask(argc - 2, argv + 2);
     fprintf(stderr,
-            "usage: line_tools echo | poll-echo | drain -c N | drain MARKER | keys N GAP_US door|plain | "
-            "reply N | ask KEY -c N | ask KEY MARKER\n");
+            "usage: line_tools echo | poll-echo | drain -c N | drain MARKER | "
+            "keys N GAP_US door|plain | reply N | ask KEY -c N | ask KEY MARKER\n");
     return 2;
 }
