@@ -83,6 +83,26 @@ def run(args, cwd, env=None):
     return subprocess.run([os.path.abspath(BIN)] + args, cwd=cwd, env=env, capture_output=True)
 
 
+def tool_env():
+    return dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
+                ":verify_asan_link_order=0")
+
+
+def delete_waiting_for_lock(cwd, env):
+    """`delete 1` started while the file is locked, once it has said that it waits; with what
+    it said."""
+    tool = subprocess.Popen([os.path.abspath(BIN), "delete", "1"], cwd=cwd, env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    said = b""
+    deadline = time.monotonic() + 30
+    while b"waiting for it..." not in said:
+        assert time.monotonic() < deadline, said
+        ready, _, _ = select.select([tool.stderr], [], [], 1)
+        if ready:
+            said += os.read(tool.stderr.fileno(), 4096)
+    return tool, said
+
+
 @pytest.mark.parametrize("case", list(CASES))
 @pytest.mark.parametrize("where", ["cwd", "-d"])
 def test_command_output_and_file_byte_for_byte(tmp_path, case, where):
@@ -128,17 +148,7 @@ def test_delete_waits_while_a_node_holds_the_lock(tmp_path):
     path.write_bytes(DATABASE)
     with open(str(path), "r+b") as held:
         fcntl.lockf(held, fcntl.LOCK_EX)  # the door's save: a write lock over the whole file
-        env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
-                   ":verify_asan_link_order=0")
-        tool = subprocess.Popen([os.path.abspath(BIN), "delete", "1"], cwd=str(tmp_path),
-                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        said = b""
-        deadline = time.monotonic() + 30
-        while b"waiting for it..." not in said:
-            assert time.monotonic() < deadline, said
-            ready, _, _ = select.select([tool.stderr], [], [], 1)
-            if ready:
-                said += os.read(tool.stderr.fileno(), 4096)
+        tool, said = delete_waiting_for_lock(str(tmp_path), tool_env())
         assert tool.poll() is None
         assert path.read_bytes() == DATABASE
         fcntl.lockf(held, fcntl.LOCK_UN)
@@ -171,8 +181,7 @@ def test_a_readers_shared_lock_holds_up_changes_only(tmp_path):
     lock too and finish at once; delete takes the exclusive one and waits for the reader."""
     path = tmp_path / "TOLVANES.DAT"
     path.write_bytes(DATABASE)
-    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
-               ":verify_asan_link_order=0")
+    env = tool_env()
     with open(str(path), "rb") as held:
         fcntl.lockf(held, fcntl.LOCK_SH)
         for args in (["list"], ["show", "1"], ["-n", "delete", "1"], ["-n", "expire", "30"],
@@ -181,15 +190,7 @@ def test_a_readers_shared_lock_holds_up_changes_only(tmp_path):
                                     capture_output=True, timeout=20)
             assert result.returncode == 0, (args, result.stderr)
             assert b"waiting" not in result.stderr, args
-        tool = subprocess.Popen([os.path.abspath(BIN), "delete", "1"], cwd=str(tmp_path),
-                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        said = b""
-        deadline = time.monotonic() + 30
-        while b"waiting for it..." not in said:
-            assert time.monotonic() < deadline, said
-            ready, _, _ = select.select([tool.stderr], [], [], 1)
-            if ready:
-                said += os.read(tool.stderr.fileno(), 4096)
+        tool, said = delete_waiting_for_lock(str(tmp_path), env)
         time.sleep(0.3)
         assert tool.poll() is None
         assert path.read_bytes() == DATABASE
@@ -219,8 +220,7 @@ def test_full_filesystem_leaves_the_file_unchanged(tmp_path):
         cmp "$2" "$1/TOLVANES.DAT" && echo same
         ls "$1"
     """
-    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
-               ":verify_asan_link_order=0")
+    env = tool_env()
     result = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", str(mount),
                              str(fixture), os.path.abspath(BIN)], capture_output=True, env=env)
     lines = result.stdout.decode().split()

@@ -202,23 +202,3 @@ def device_settings(trace_file, device):
 
 class HoldingCaller(Caller):
     """A caller whose terminal can stop reading (hold = True), so that the line stalls."""
-
-    hold = False
-
-    def _drain(self):
-        while self.open:
-            if self.hold:
-                time.sleep(0.02)
-                continue
-            try:
-                ready, _, _ = select.select([self.master], [], [], 0.05)
-                if not ready:
-                    continue
-                data = os.read(self.master, 4096)
-            except OSError:
-                return
-            if not data:
-                return
-            with self.lock:
-                self.received += data
-                self._feed(data.decode("cp437"))

@@ -40,8 +40,14 @@ class Caller:
         self.thread = threading.Thread(target=self._drain, daemon=True)
         self.thread.start()
 
+    # While True, the caller's terminal stops reading, so that the line stalls.
+    hold = False
+
     def _drain(self):
         while self.open:
+            if self.hold:
+                time.sleep(0.02)
+                continue
             try:
                 ready, _, _ = select.select([self.master], [], [], 0.05)
                 if not ready:
