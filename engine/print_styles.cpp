@@ -1,10 +1,11 @@
 // Print styles beside DoorPrint: plain (no colour, time check or bell), highlighted by
 // character class, and the rainbow cycle. Colours are the PC's 0-15.
+#include "engine/print_styles.h"
+
 #include <algorithm>
 #include <string>
 
 #include "device/window.h"
-#include "engine/further_ops.h"
 #include "engine/output.h"
 #include "state/door_state.h"
 

@@ -1,7 +1,5 @@
 // The further engine operations, seen as the caller and the sysop see them: the bytes the
 // caller's port receives (a pseudo-terminal as the port) and the cells of the local screen.
-#include "engine/further_ops.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -14,8 +12,16 @@
 
 #include "device/serial.h"
 #include "device/window.h"
+#include "engine/cursor_position.h"
+#include "engine/field_prompt.h"
+#include "engine/key_poll.h"
+#include "engine/line_list.h"
+#include "engine/modem_lines.h"
 #include "engine/output.h"
+#include "engine/print_styles.h"
+#include "engine/time_adjust.h"
 #include "engine/time_limit.h"
+#include "engine/visible_text.h"
 #include "platform/clock.h"
 #include "platform/terminal/local_keyboard.h"
 #include "platform/terminal/video_memory.h"
