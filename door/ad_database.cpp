@@ -22,6 +22,7 @@
 #include "platform/files/files.h"
 #include "setup/door_log.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ int AdLineCount() {
 // Tells the caller that the database could not be read.
 void ReadFailure(AppendResult result, bool clearFirst) {
     if (clearFirst) ClearScreen();
-    DoorPrint("Sorry @FIRST@, the ad database could not be " + FailureText(result) + ".", 1, 0, 12);
+    DoorPrint("Sorry @FIRST@, the ad database could not be " + FailureText(result) + ".", 1, 0,
+              kLightRed);
     DoorPause(5);
 }
 
@@ -106,8 +108,8 @@ std::string RecordTimeText() {
 
 bool SaveAd() {
     if (adLines[0].empty()) return false;
-    DoorPrint("", 0, 1, 10);
-    DoorPrint("Saving Your Ad...Please Wait...", 0, 0, 10);
+    DoorPrint("", 0, 1, kLightGreen);
+    DoorPrint("Saving Your Ad...Please Wait...", 0, 0, kLightGreen);
     // Date and time of the same day, even when midnight passes between the two readings.
     std::string date = ClockDateText();
     std::string time = RecordTimeText();
@@ -117,22 +119,22 @@ bool SaveAd() {
     }
     std::string record = BuildAdRecord(date, time, door.userName);
     AppendResult result = FileAppendLocked(kAdDatabase, record);
-    DoorPrint("", 0, 1, 10);
+    DoorPrint("", 0, 1, kLightGreen);
     const int lines = AdLineCount();
     DoorLog(result == kAppendDone
                 ? "ad saved: " + std::to_string(lines) + (lines == 1 ? " line" : " lines")
                 : "ad not saved: the database could not be " + FailureText(result));
     if (result != kAppendDone) {
         DoorPrint("Sorry @FIRST@, the ad database could not be " + FailureText(result) + ".", 1, 1,
-                  12);
+                  kLightRed);
         // After a failed close the record is written and synced; otherwise nothing is.
         DoorPrint(result == kAppendCloseFailed
                       ? "Your ad was written; it is still in the editor."
                       : "Your ad was not saved; it is still in the editor.",
-                  0, 1, 12);
+                  0, 1, kLightRed);
         return false;
     }
-    DoorPrint("Saved - Added To Database, Thanks For Posting!", 0, 0, 10);
+    DoorPrint("Saved - Added To Database, Thanks For Posting!", 0, 0, kLightGreen);
     DoorPause(5);
     return true;
 }
@@ -140,7 +142,7 @@ bool SaveAd() {
 void ReadAds() {
     ClearScreen();
     if (!FileExists(kAdDatabase)) {
-        DoorPrint("Sorry @FIRST@, no ad's were found to read!", 1, 0, 12);
+        DoorPrint("Sorry @FIRST@, no ad's were found to read!", 1, 0, kLightRed);
         DoorPause(5);
         return;
     }
@@ -148,7 +150,7 @@ void ReadAds() {
     if (door.multiNode == 1 ? !AdDatabaseSnapshot(snapshot, false) : !AdDatabaseReadable(false))
         return;
     door.inputColour = 14;
-    DoorPrint("Reading Tolvane's Database...", 0, 1, 14);
+    DoorPrint("Reading Tolvane's Database...", 0, 1, kYellow);
     const LineWriter writeLine = door.safeAds == 1 ? SafeAdWriter() : LineWriter(WriteCoded);
     if (door.multiNode == 1) {
         ShowFileBytes(snapshot.fd, snapshot.length, 1, 1, writeLine);

@@ -7,6 +7,7 @@
 #include "engine/input.h"
 #include "engine/output.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -41,36 +42,36 @@ EditorState Typing() {
     for (std::string& line : adLines) line.clear();  // a new ad starts from nothing
     ClearScreen();
     DoorPrint("Type the ad you wish to enter in the Tolvane's door, 70 characters a line, 10", 0, 1,
-              10);
-    DoorPrint("lines max. When complete, enter a blank line for the edit menu.", 0, 1, 10);
-    InputField(kLinePrompts[0], kAdLineLength, 14, 10);
+              kLightGreen);
+    DoorPrint("lines max. When complete, enter a blank line for the edit menu.", 0, 1, kLightGreen);
+    InputField(kLinePrompts[0], kAdLineLength, kYellow, kLightGreen);
     Line(1) = door.inputText;
     if (Line(1).empty()) return EditorState::kEditMenu;
     for (int k = 2; k <= kAdLineCount; ++k) {
-        DoorInput(kLinePrompts[k - 1], 0, kAdLineLength, 10);
+        DoorInput(kLinePrompts[k - 1], 0, kAdLineLength, kLightGreen);
         Line(k) = door.inputText;
         if (Line(k).empty()) return EditorState::kEditMenu;
     }
-    DoorPrint("", 0, 1, 10);
-    DoorPrint("Full", 0, 1, 10);
+    DoorPrint("", 0, 1, kLightGreen);
+    DoorPrint("Full", 0, 1, kLightGreen);
     return EditorState::kEditMenu;
 }
 
 EditorState EditMenu() {
     const std::string rule(27, '\xCD');
-    DoorPrint("", 0, 1, 10);
-    DoorPrint(">>>> TOLVANE'S EDIT MENU <<<<", 0, 1, 14);
-    DoorPrint("\xC9" + rule + "\xBB", 0, 1, 14);
-    DoorPrint(BOX_V "<L>--->List Your Ad        " BOX_V, 0, 1, 14);
-    DoorPrint(BOX_V "<R>--->Re-edit Your Ad     " BOX_V, 0, 1, 14);
-    DoorPrint(BOX_V "<S>--->Save Your Ad        " BOX_V, 0, 1, 14);
-    DoorPrint(BOX_V "<A>--->Abort Your Ad       " BOX_V, 0, 1, 14);
-    DoorPrint("\xC8" + rule + "\xBC", 0, 1, 14);
-    DoorPrint("", 0, 1, 14);
-    DoorPrint("Minutes Remaining:@TIMELEFT@", 0, 1, 10);
-    DoorPrint("", 0, 1, 10);
+    DoorPrint("", 0, 1, kLightGreen);
+    DoorPrint(">>>> TOLVANE'S EDIT MENU <<<<", 0, 1, kYellow);
+    DoorPrint("\xC9" + rule + "\xBB", 0, 1, kYellow);
+    DoorPrint(BOX_V "<L>--->List Your Ad        " BOX_V, 0, 1, kYellow);
+    DoorPrint(BOX_V "<R>--->Re-edit Your Ad     " BOX_V, 0, 1, kYellow);
+    DoorPrint(BOX_V "<S>--->Save Your Ad        " BOX_V, 0, 1, kYellow);
+    DoorPrint(BOX_V "<A>--->Abort Your Ad       " BOX_V, 0, 1, kYellow);
+    DoorPrint("\xC8" + rule + "\xBC", 0, 1, kYellow);
+    DoorPrint("", 0, 1, kYellow);
+    DoorPrint("Minutes Remaining:@TIMELEFT@", 0, 1, kLightGreen);
+    DoorPrint("", 0, 1, kLightGreen);
     door.allowedKeys = "LlRrSsAa";
-    DoorInput("Which Option [L,R,S,A]==>", 0, kHotKey, 15);
+    DoorInput("Which Option [L,R,S,A]==>", 0, kHotKey, kWhite);
     door.allowedKeys = door.allKeys;
     switch (door.inputText.empty() ? '\0' : door.inputText[0]) {
         case 'L':
@@ -94,8 +95,8 @@ EditorState List() {
     ClearScreen();
     if (Line(1).empty()) return EditorState::kEditMenu;
     ShowAdLines();
-    DoorPrint("", 0, 1, 14);
-    DoorPrint("@WAIT@", 0, 1, 14);
+    DoorPrint("", 0, 1, kYellow);
+    DoorPrint("@WAIT@", 0, 1, kYellow);
     return EditorState::kEditMenu;
 }
 
@@ -104,10 +105,10 @@ EditorState SelectLine(int& lineNumber) {
     for (;;) {
         if (Line(1).empty()) return EditorState::kEditMenu;
         ClearScreen();
-        DoorPrint("Select line number to re-edit:", 0, 1, 10);
+        DoorPrint("Select line number to re-edit:", 0, 1, kLightGreen);
         ShowAdLines();
-        DoorPrint("", 0, 1, 15);
-        DoorInput("Edit Which Line==>", 0, 2, 15);
+        DoorPrint("", 0, 1, kWhite);
+        DoorInput("Edit Which Line==>", 0, 2, kWhite);
         for (int k = 1; k <= kAdLineCount; ++k) {
             if (door.inputText == std::to_string(k)) {
                 lineNumber = k;
@@ -119,13 +120,13 @@ EditorState SelectLine(int& lineNumber) {
 
 EditorState ReEdit(int k) {
     std::string number = std::to_string(k);
-    DoorPrint("Line " + number + " currently is:", 0, 1, 10);
-    DoorPrint("", 0, 1, 10);
+    DoorPrint("Line " + number + " currently is:", 0, 1, kLightGreen);
+    DoorPrint("", 0, 1, kLightGreen);
     DoorPrint(std::string(kLinePrompts[k - 1]) + Line(k), 0, 1, 14);
-    DoorPrint("", 0, 1, 10);
-    DoorPrint("Enter NEW text for line number " + number + ":", 0, 1, 10);
-    DoorPrint("", 0, 1, 10);
-    InputField(kLinePrompts[k - 1], kAdLineLength, 14, 10);
+    DoorPrint("", 0, 1, kLightGreen);
+    DoorPrint("Enter NEW text for line number " + number + ":", 0, 1, kLightGreen);
+    DoorPrint("", 0, 1, kLightGreen);
+    InputField(kLinePrompts[k - 1], kAdLineLength, kYellow, kLightGreen);
     Line(k) = door.inputText;
     if (k == 1 && Line(1).empty()) return EditorState::kConfirmFromLine1;
     return EditorState::kEditMenu;
@@ -134,8 +135,8 @@ EditorState ReEdit(int k) {
 // The abandon question until Y or N: true for Y.
 bool ReallyAbandon() {
     for (;;) {
-        DoorPrint("", 0, 1, 10);
-        DoorInput("Really Abort Your Ad - ALL Data Will Be Lost (Y/N)? ", 0, kHotKey, 15);
+        DoorPrint("", 0, 1, kLightGreen);
+        DoorInput("Really Abort Your Ad - ALL Data Will Be Lost (Y/N)? ", 0, kHotKey, kWhite);
         const std::string& answer = door.inputText;
         if (answer == "Y" || answer == "y") return true;
         if (answer == "N" || answer == "n") return false;

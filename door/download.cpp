@@ -22,6 +22,7 @@
 #include "setup/door_log.h"
 #include "setup/node_directory.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 #include "state/text_case.h"
 
 namespace {
@@ -51,8 +52,6 @@ constexpr Protocol kProtocols[] = {
 constexpr std::string_view kNoneLine = "<N> ---> None-Cancel";
 constexpr std::string_view kProtocolKeys = "XxKkYyGgZzMmNn";
 
-constexpr int kGreen = 10, kRed = 12, kYellow = 14, kWhite = 15;
-
 // The protocol of an answer, or null for N and anything not in the table.
 const Protocol* FindProtocol(const std::string& answer) {
     if (answer.size() != 1) return nullptr;
@@ -63,12 +62,12 @@ const Protocol* FindProtocol(const std::string& answer) {
 }
 
 void ShowProtocolMenu() {
-    DoorPrint("", 0, 1, kGreen);
-    DoorPrint("Available Protocols:", 0, 1, kGreen);
-    DoorPrint("", 0, 1, kGreen);
+    DoorPrint("", 0, 1, kLightGreen);
+    DoorPrint("Available Protocols:", 0, 1, kLightGreen);
+    DoorPrint("", 0, 1, kLightGreen);
     for (const Protocol& p : kProtocols) DoorPrint(p.menuLine, 0, 1, kYellow);
     DoorPrint(kNoneLine, 0, 1, kYellow);
-    DoorPrint("", 0, 1, kGreen);
+    DoorPrint("", 0, 1, kLightGreen);
 }
 
 // Asks for a protocol until one of the table or N is given; null for N.
@@ -90,7 +89,7 @@ void DownloadDatabase() {
     if (door.baudRate == 1) return;
     if (!FileExists("TOLVANES.DAT")) {
         ClearScreen();
-        DoorPrint("Sorry @FIRST@, no database exist to send you!", 1, 0, kRed);
+        DoorPrint("Sorry @FIRST@, no database exist to send you!", 1, 0, kLightRed);
         DoorPause(5);
         return;
     }
@@ -100,8 +99,8 @@ void DownloadDatabase() {
     // Under MULTINODE every command runs in the node directory (the door's own stays on PATH),
     // and COPY copies the snapshot from its descriptor.
     const std::string in = perNode ? "cd " + door.nodeDirectory + " && " : "";
-    DoorPrint("", 0, 1, kGreen);
-    DoorPrint("Compressing TOLVANES.ZIP Please Wait...", 0, 0, kGreen);
+    DoorPrint("", 0, 1, kLightGreen);
+    DoorPrint("Compressing TOLVANES.ZIP Please Wait...", 0, 0, kLightGreen);
     if (perNode) {
         RunExternal(in + "COPY " + kChildSharedFile + " TOLVANES.TXT", snapshot.fd);
         FileCutTo(NodeFile("TOLVANES.TXT"), snapshot.length);
@@ -110,14 +109,14 @@ void DownloadDatabase() {
         RunExternal("COPY TOLVANES.DAT TOLVANES.TXT");
     }
     RunExternal(in + "PKZIP -A TOLVANES.ZIP TOLVANES.TXT >TOLVANES.TMP");
-    DoorPrint("", 0, 1, kGreen);
+    DoorPrint("", 0, 1, kLightGreen);
 
     const Protocol* protocol = SelectProtocol();
     if (!protocol) return;
 
-    DoorPrint("", 0, 1, kGreen);
-    DoorPrint("Ready To Send TOLVANES.ZIP.", 0, 1, kGreen);
-    DoorPrint(protocol->startMessage, 0, protocol->lineFeeds, kGreen);
+    DoorPrint("", 0, 1, kLightGreen);
+    DoorPrint("Ready To Send TOLVANES.ZIP.", 0, 1, kLightGreen);
+    DoorPrint(protocol->startMessage, 0, protocol->lineFeeds, kLightGreen);
     const int status =
         RunExternal(in + std::string(protocol->script) + " " + protocolPort + " " + protocolSpeed);
     DoorLog("download: " + std::string(protocol->menuLine.substr(9)) + ", " +

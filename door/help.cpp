@@ -5,6 +5,7 @@
 #include "engine/kit_command.h"
 #include "engine/output.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ void ShowHelp() {
     KitCommand();
     const std::string name = door.commandResult;
     ClearScreen();
-    DoorPrint("Welcome to Tolvane's " + name + "! Tolvane's is the BEST way to get your", 0, 1, 10);
+    DoorPrint("Welcome to Tolvane's " + name + "! Tolvane's is the BEST way to get your", 0, 1,
+              kLightGreen);
     for (const HelpLine& line : kHelpLines) DoorPrint(line.text, 0, 1, line.colour);
 }

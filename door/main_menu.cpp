@@ -7,6 +7,7 @@
 #include "engine/output.h"
 #include "setup/close_door.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -27,24 +28,24 @@ std::string Rule(const char* left, int width, const char* right) {
 
 void DrawMainMenu() {
     ClearScreen();
-    DoorPrint(Rule(BOX_TL, 63, BOX_TR), 0, 1, 10);
+    DoorPrint(Rule(BOX_TL, 63, BOX_TR), 0, 1, kLightGreen);
     DoorPrint(BOX_V "      Tolvane's Version 1.0 - The BEST Way To Advertise!     " BOX_V, 0, 1,
-              10);
-    DoorPrint(Rule(BOX_BL, 63, BOX_BR), 0, 1, 10);
-    DoorPrint("", 0, 1, 10);
-    DoorPrint("", 0, 1, 10);
-    DoorPrint(">>>> TOLVANE'S MAIN MENU <<<<", 0, 1, 14);
-    DoorPrint(Rule(BOX_TL, 29, BOX_TR), 0, 1, 14);
-    DoorPrint(BOX_V "<E>--->Enter A New Ad      " BOX_V, 0, 1, 14);
-    DoorPrint(BOX_V "<R>--->Read Current Ad's   " BOX_V, 0, 1, 14);
-    DoorPrint(BOX_V "<D>--->Download Ad Database" BOX_V, 0, 1, 14);
-    DoorPrint(BOX_V "<H>--->Help Using Tolvane's" BOX_V, 0, 1, 14);
-    DoorPrint(BOX_V "<N>--->Read Newsletter     " BOX_V, 0, 1, 14);
-    DoorPrint(BOX_V "<Q>--->Quit Back To BBS    " BOX_V, 0, 1, 14);
-    DoorPrint(Rule(BOX_BL, 29, BOX_BR), 0, 1, 14);
-    DoorPrint("", 0, 1, 14);
-    DoorPrint("Minutes Remaining:@TIMELEFT@", 0, 1, 10);
-    DoorPrint("", 0, 1, 10);
+              kLightGreen);
+    DoorPrint(Rule(BOX_BL, 63, BOX_BR), 0, 1, kLightGreen);
+    DoorPrint("", 0, 1, kLightGreen);
+    DoorPrint("", 0, 1, kLightGreen);
+    DoorPrint(">>>> TOLVANE'S MAIN MENU <<<<", 0, 1, kYellow);
+    DoorPrint(Rule(BOX_TL, 29, BOX_TR), 0, 1, kYellow);
+    DoorPrint(BOX_V "<E>--->Enter A New Ad      " BOX_V, 0, 1, kYellow);
+    DoorPrint(BOX_V "<R>--->Read Current Ad's   " BOX_V, 0, 1, kYellow);
+    DoorPrint(BOX_V "<D>--->Download Ad Database" BOX_V, 0, 1, kYellow);
+    DoorPrint(BOX_V "<H>--->Help Using Tolvane's" BOX_V, 0, 1, kYellow);
+    DoorPrint(BOX_V "<N>--->Read Newsletter     " BOX_V, 0, 1, kYellow);
+    DoorPrint(BOX_V "<Q>--->Quit Back To BBS    " BOX_V, 0, 1, kYellow);
+    DoorPrint(Rule(BOX_BL, 29, BOX_BR), 0, 1, kYellow);
+    DoorPrint("", 0, 1, kYellow);
+    DoorPrint("Minutes Remaining:@TIMELEFT@", 0, 1, kLightGreen);
+    DoorPrint("", 0, 1, kLightGreen);
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ void MainMenu() {
     for (;;) {
         DrawMainMenu();
         door.allowedKeys = "EeRrDdHhNnQq";
-        DoorInput("Which Option [E,R,D,H,N,Q]==>", 0, kHotKey, 15);
+        DoorInput("Which Option [E,R,D,H,N,Q]==>", 0, kHotKey, kWhite);
         door.allowedKeys = door.allKeys;
         char choice = door.inputText.empty() ? '\0' : door.inputText[0];
         switch (choice) {

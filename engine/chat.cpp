@@ -8,13 +8,14 @@
 #include "platform/clock.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 void StartChat(InputRun& run) {
     LineFeeds(3);
-    DoorPrint("Sysop started chat at " + ClockHoursMinutes(), 0, 1, 15);
+    DoorPrint("Sysop started chat at " + ClockHoursMinutes(), 0, 1, kWhite);
     LineFeeds(1);
     const std::string greeting = "Hello, " + door.userName + ". This is " + door.sysopName + ". ";
-    DoorPrint(greeting, 0, 0, 10);
+    DoorPrint(greeting, 0, 0, kLightGreen);
     run.savedText = door.inputText;
     door.inputText = greeting;
     run.savedMaxLength = run.maxLength;
@@ -32,7 +33,7 @@ void StartChat(InputRun& run) {
 void EndChat(InputRun& run) {
     run.chatRunning = false;
     LineFeeds(3);
-    DoorPrint("Sysop ended chat at " + ClockHoursMinutes(), 0, 1, 15);
+    DoorPrint("Sysop ended chat at " + ClockHoursMinutes(), 0, 1, kWhite);
     door.inputText = "";
     LineFeeds(2);
     door.allowedKeys = run.savedAllowedKeys;

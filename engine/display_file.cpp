@@ -12,6 +12,7 @@
 #include "platform/files/line_file.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 #include "state/text_case.h"
 
 namespace {
@@ -84,7 +85,7 @@ void ShowLines(LineFile& file, uintmax_t length, int morePrompts, const LineWrit
 void ShowOpened(LineFile& file, uintmax_t length, int morePrompts, int pressKey,
                 const LineWriter& writeLine) {
     if (!LineFileIsOpen(file))
-        DoorPrint(door.fileNotFoundText, 1, 1, 12);
+        DoorPrint(door.fileNotFoundText, 1, 1, kLightRed);
     else
         ShowLines(file, length, morePrompts, writeLine);
     if (pressKey == 1) PressAnyKey();
@@ -117,8 +118,8 @@ void MorePrompt() {
     door.suppressInputNewline = 1;
     // The prompt's own colours, yellow on black, whatever the line before it left.
     door.currentBackground = kPromptBackground;
-    DoorPrint("More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontinous? ", 0, 0, 14);
-    DoorInput("", 0, -1, 14);
+    DoorPrint("More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontinous? ", 0, 0, kYellow);
+    DoorInput("", 0, -1, kYellow);
     const std::string typed = UpperAscii(door.inputText);
     const bool known = typed == "Y" || typed == "N" || typed == "C";
     door.inputText = known ? typed : std::string(1, 'Y');
@@ -128,7 +129,7 @@ void MorePrompt() {
 
 void PressAnyKey() {
     door.suppressInputNewline = 1;
-    DoorPrint("                         Press [@X0CANY KEY@X0E] to continue:", 0, 0, 14);
-    DoorInput("", 0, -1, 14);
+    DoorPrint("                         Press [@X0CANY KEY@X0E] to continue:", 0, 0, kYellow);
+    DoorInput("", 0, -1, kYellow);
     EraseLine();
 }

@@ -18,6 +18,7 @@
 #include "platform/wait.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void CheckTime(const InputRun& run, LoopClock& clock) {
     const int minutesLeft = static_cast<int>(door.minutesLeft);
     if (minutesLeft < 7) TimeWarnings(minutesLeft);
     if (run.deadline <= ClockWholeSeconds()) {
-        DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, 12);
+        DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, kLightRed);
         DoorLog("keyboard time-out");
         CloseDoor();
     }

@@ -17,6 +17,7 @@
 #include "platform/wait.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void WaitForRoom(double deadline) {
     DoorLog("caller's line took nothing for " +
             std::to_string(static_cast<long>(door.keyboardTimeout)) + " seconds: caller let go");
     LimitCallerOutputWait(0);
-    DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, 12);
+    DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, kLightRed);
     CloseDoor();
 }
 
@@ -278,7 +279,7 @@ bool CarrierPresent() {
 }
 
 void HandleCarrierLoss() {
-    SetLocalColour(12, 0);
+    SetLocalColour(kLightRed, kBlack);
     PrintLocal("", 1);
     PrintLocal("Carrier Dropped...", 1);
     DoorLog("carrier lost");

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void Toggle(int16_t& flag, const char* keyAndFlag) {
 // Sends the caller back to the BBS as on a normal quit.
 [[noreturn]] void ReturnToBoard() {
     LineFeeds(3);
-    DoorPrint("Sysop requested you return to " + door.boardName + "...", 1, 1, 12);
+    DoorPrint("Sysop requested you return to " + door.boardName + "...", 1, 1, kLightRed);
     DoorLog("sysop key F8: caller sent back to the board");
     CloseDoor();
 }

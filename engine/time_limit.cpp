@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr int kTimeUp = 99;
 void Warn(int minutes, const char* text) {
     door.timeCheckArmed.assign(1, 'N');
     LineFeeds(1);
-    DoorPrint(text, 1, 1, 12);
+    DoorPrint(text, 1, 1, kLightRed);
     door.lastTimeWarning = minutes;
     DoorLog("time warning: " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
             " left");
@@ -43,7 +44,7 @@ void TimeWarnings(int minutesLeft) {
         LineFeeds(2);
         door.timeCheckArmed.assign(1, 'N');
         door.lastTimeWarning = kTimeUp;
-        DoorPrint("Sorry, but your time is up!", 1, 1, 12);
+        DoorPrint("Sorry, but your time is up!", 1, 1, kLightRed);
         DoorLog("time up");
         CloseDoor();
     }

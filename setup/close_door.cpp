@@ -17,6 +17,7 @@
 #include "setup/door_log.h"
 #include "setup/dropfiles/drop_file_write.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -47,13 +48,14 @@ void CloseDoor() {
         door.inUseFileMade = 0;
     }
     if (Begin(kGoodBye)) {
-        DoorPrint("Closing Door ", 0, 0, 10);
+        DoorPrint("Closing Door ", 0, 0, kLightGreen);
         for (int dot = 0; dot < 3; ++dot) {
             DoorPause(1);
-            DoorPrint(". ", 0, 0, 13);
+            DoorPrint(". ", 0, 0, kLightMagenta);
         }
-        DoorPrint("@X0CClick!", 0, 1, 12);
-        DoorPrint("@X0EReturning you to @BOARDNAME@ @X0D. . . @X0FPlease wait @X0D. . .", 0, 1, 14);
+        DoorPrint("@X0CClick!", 0, 1, kLightRed);
+        DoorPrint("@X0EReturning you to @BOARDNAME@ @X0D. . . @X0FPlease wait @X0D. . .", 0, 1,
+                  kYellow);
     }
     LogVisitEnd();  // after what the good-bye ran into
     if (Begin(kWriteBack)) WriteDropFileBack();

@@ -13,6 +13,7 @@
 #include "setup/close_door.h"
 #include "setup/door_log.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 int LocalKeyPressed(std::string& key) {
     key = KeyboardRead();
@@ -42,7 +43,7 @@ int RunExternal(std::string_view command, int shared) {
 
     // The caller cannot be reached without the port: end the visit as a lost line does.
     if (wasOpen && reopenError != 0 && !LocalMode()) {
-        SetLocalColour(12, 0);
+        SetLocalColour(kLightRed, kBlack);
         PrintLocal("", 1);
         PrintLocal("Serial port could not be reopened...", 1);
         DoorLog("serial port could not be reopened after " + std::string(command));
@@ -55,7 +56,7 @@ int RunExternal(std::string_view command, int shared) {
 void SysopShell() {
     int port = static_cast<int>(door.comPort);
     LineFeeds(2);
-    DoorPrint("Sysop has exited to DOS, please wait...", 0, 1, 11);
+    DoorPrint("Sysop has exited to DOS, please wait...", 0, 1, kLightCyan);
     DrainCallerQueue();  // the caller reads what was written just before
     SaveLocalScreen();
     int error = 0;
@@ -70,5 +71,5 @@ void SysopShell() {
     RestoreLocalScreen();
     ViewResume();
     LineFeeds(2);
-    DoorPrint("Thank you for waiting!", 0, 1, 11);
+    DoorPrint("Thank you for waiting!", 0, 1, kLightCyan);
 }

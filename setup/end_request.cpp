@@ -11,6 +11,7 @@
 #include "platform/terminal/terminal_view.h"
 #include "setup/close_door.h"
 #include "setup/door_log.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ namespace {
 void EndVisit(int signal) {
     const std::string message =
         std::string("Door stopped by ") + ProgramEndSignalName(signal) + "...";
-    SetLocalColour(12, 0);
+    SetLocalColour(kLightRed, kBlack);
     PrintLocal("", 1);
     PrintLocal(message, 1);
     ViewFatalLine(message);

@@ -13,6 +13,7 @@
 #include "platform/wait.h"
 #include "setup/open_door.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 #include "state/text_case.h"
 
 namespace {
@@ -82,7 +83,8 @@ std::string Ask(std::string_view question, int colour) {
 
 void RequireLocalKeyboard(const std::string& advice) {
     if (ViewIsAttended() || KeyboardHasKey()) return;
-    std::vector<StartupLine> lines = {{"Local mode needs the local keyboard of a terminal!", 12}};
+    std::vector<StartupLine> lines = {
+        {"Local mode needs the local keyboard of a terminal!", kLightRed}};
     if (!advice.empty()) lines.push_back({advice, 14});
     StartupFailure(lines);
 }

@@ -7,13 +7,14 @@
 #include "platform/files/work_directory.h"
 #include "setup/close_door.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 void OpenNodeDirectory() {
     const long node = door.nodeNumber > 0 ? static_cast<long>(door.nodeNumber) : 0;
     std::string name;
     if (!WorkDirectoryMake("NODE" + std::to_string(node) + ".", name)) {
         DoorPrint("Sorry, but " + door.programName + " cannot create its node directory.", 0, 1,
-                  12);
+                  kLightRed);
         CloseDoor();
     }
     door.nodeDirectory = name;

@@ -14,6 +14,7 @@
 #include "setup/close_door.h"
 #include "setup/door_log.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void ReportTakeOver(const std::string& stale) {
         "Took over a stale " + door.inUseFileName +
         " (its node had ended without closing): " + stale.substr(0, stale.find('\r'));
     DoorLog("stale in-use marker taken over: " + stale.substr(0, stale.find('\r')));
-    SetLocalColour(14, 0);
+    SetLocalColour(kYellow, kBlack);
     PrintLocal(line, 1);
     ViewFatalLine(line);
 }
@@ -77,13 +78,14 @@ void CheckNodeInUse() {
             return;
         case kMarkerBusy:
             DoorLog("door in use by another node");
-            DoorPrint("Sorry, but " + door.programName + " is in use by the other node.", 0, 1, 12);
+            DoorPrint("Sorry, but " + door.programName + " is in use by the other node.", 0, 1,
+                      kLightRed);
             CloseDoor();
         case kMarkerFailed:
             // Without its marker the door cannot keep other nodes out: stop rather than share.
             DoorPrint("Sorry, but " + door.programName + " cannot create its in-use file " +
                           door.inUseFileName + ".",
-                      0, 1, 12);
+                      0, 1, kLightRed);
             CloseDoor();
     }
 }

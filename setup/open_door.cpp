@@ -22,6 +22,7 @@
 #include "setup/end_request.h"
 #include "setup/local_login.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 #include "state/text_case.h"
 
 namespace {
@@ -33,9 +34,6 @@ bool configInUse = false;
 LineFile configFile;
 int configLinesNeeded = 4;
 
-constexpr int kLightRed = 12;
-constexpr int kYellow = 14;
-constexpr int kBlack = 0;
 constexpr int kStartupFailed = 1;  // the exit code of every start-up failure
 
 bool EndsWith(std::string_view text, std::string_view tail) {

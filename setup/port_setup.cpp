@@ -8,11 +8,10 @@
 #include "setup/port_speed.h"
 #include "state/door_state.h"
 #include "state/number_text.h"
+#include "state/pc_colour.h"
 
 namespace {
 
-constexpr int kLightRed = 12;
-constexpr int kLightGrey = 7;          // the work window's colour before the caller is known
 constexpr int kHandedOverCode = -384;  // 38400, for a handed-over line whose rate means nothing
 constexpr int32_t kHandedOverRate = 38400;
 

@@ -13,6 +13,7 @@
 #include "platform/terminal/video_memory.h"
 #include "state/door_state.h"
 #include "state/number_format.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr int kLastColumn = 79;
 constexpr int kNameWidth = 48;
 
 // Colours of the status line.
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kGrey = 7, kYellow = 14;
 constexpr int kBlinkingGrey = 23;
 
 int CursorColumn() {
@@ -71,10 +71,10 @@ void DrawRow24() {
         SetLocalColour(kYellow, kRed);
         Put(node);
     } else {
-        SetLocalColour(kBlack, kGrey);
+        SetLocalColour(kBlack, kLightGrey);
         Put("  ");
     }
-    SetLocalColour(kBlack, kGrey);
+    SetLocalColour(kBlack, kLightGrey);
     BlanksBefore(3);
     Put(" (" + SpeedText() + ") " + door.userName);
     BlanksBefore(40);
@@ -93,11 +93,11 @@ void DrawRow24() {
 void DrawRow25() {
     int error = 0;
     WinSetCursor(kStatusWindow, 25, 1, error);
-    SetLocalColour(kBlue, kGrey);
+    SetLocalColour(kBlue, kLightGrey);
     Put(" Wickport 4.0B");
     std::string name = door.programName + " " + door.programVersion;
     if (name.size() > kNameWidth) name.resize(kNameWidth);
-    SetLocalColour(kBlack, kGrey);
+    SetLocalColour(kBlack, kLightGrey);
     Put(std::string((kNameWidth - name.size()) / 2, ' ') + name);
     BlanksBefore(68);
     Put(door.doorStartTime);
@@ -109,7 +109,7 @@ void DrawRow25() {
     } else {
         SetLocalColour(kBlinkingGrey, kBlack);
         Put(letters);
-        SetLocalColour(kBlack, kGrey);
+        SetLocalColour(kBlack, kLightGrey);
     }
     Put(ClockTimeText().substr(0, 5));
     BlanksBefore(kLastColumn + 1);

@@ -11,6 +11,7 @@
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_rewrite.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void ReportWriteBackFailure(const std::string& reason) {
     const std::string line =
         "Drop file ( " + door.dropFilePath + " ) not written back: " + reason + "!";
     DoorLog("drop file not written back: " + reason);
-    SetLocalColour(12, 0);
+    SetLocalColour(kLightRed, kBlack);
     PrintLocal(line, 1);
     ViewFatalLine(line);
 }
