@@ -1,9 +1,11 @@
 // The ANSI interpreter of the window driver: ESC [ parameters and final byte, one byte at a
 // time, its state kept in the window record between writes. Coordinates are 0-based screen
 // coordinates; moves are clamped into the window rectangle.
+#include "device/window_ansi.h"
+
 #include <algorithm>
 
-#include "device/window_internal.h"
+#include "device/window_cells.h"
 
 namespace {
 

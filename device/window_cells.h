@@ -1,4 +1,4 @@
-// Cell-level helpers shared by the window driver and its ANSI interpreter. Rows and columns
+// The cells of a window, shared by the window driver and its ANSI interpreter. Rows and columns
 // are 0-based screen coordinates inside the window's rectangle.
 #pragma once
 
@@ -18,5 +18,3 @@ void WinLineFeed(WindowRecord& w);
 void WinHome(WindowRecord& w);
 // Stores a character at the cursor and advances, with the line-end rule at the right edge.
 void WinShow(WindowRecord& w, uint8_t c);
-// Passes one byte through the ANSI interpreter: consumed, acted on, or shown.
-void WinAnsiByte(WindowRecord& w, uint8_t c);
