@@ -46,15 +46,15 @@ if [ ! -f demo/DEMO.CFG ]; then
 fi
 cat <<'TEXT'
 
-The door starts in local mode, as you at the board's console with no caller on the line:
-  - Any name will do at "Please enter your full complete name?": type one and press Enter.
-  - Answer the ANSI question with Y and Enter (N for plain text); the menus take one key.
-  - Q at the main menu leaves the door. The sysop's keys (F3 to F10) are in docs/SYSOP.md.
+The door starts in local mode: you are the caller, at the board's own screen.
+  - Any name will do at "Please enter your full complete name?" (then Enter).
+  - Answer the ANSI question with Y and Enter; the menus take one key.
+  - Q at the main menu leaves the door. The sysop's keys are in docs/SYSOP.md.
 TEXT
 if size=$(stty size 2>/dev/null); then
     read -r rows columns <<<"$size"
     if [ "$rows" -lt 25 ] || [ "$columns" -lt 80 ]; then
-        echo "  - This terminal is $columns x $rows: make it 80 x 25 or larger, or the status rows will not show."
+        echo "  - This terminal is $columns x $rows: make it 80 x 25 or larger first."
     fi
 fi
 if [ -t 0 ] && [ -t 1 ]; then
