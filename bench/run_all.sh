@@ -17,7 +17,9 @@ if [[ $micro == 1 ]]; then
 else
     cmake --build "$BUILD" -j"$(nproc)" --target tolvanes >/dev/null
 fi
-export TOLVANES_BIN=${TOLVANES_BIN:-$PWD/$BUILD/tolvanes}
+# The build folder as given, absolute or relative to the checkout.
+[[ $BUILD == /* ]] || BUILD=$PWD/$BUILD
+export TOLVANES_BIN=${TOLVANES_BIN:-$BUILD/tolvanes}
 
 echo "door: $TOLVANES_BIN"
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $(uname -r)"

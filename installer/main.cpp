@@ -41,6 +41,8 @@ std::string UsageText(std::string_view programName) {
            "file's name with .sh). Relative names are taken from the current directory.\n"
            "The start script runs the door with exec and passes its own arguments on to it\n"
            "(-D PATH, -N NODE and the door's items, as the board gives them).\n"
+           "The guide its screens name, KESTRUN.DOC (plain text; also KESTRUN.md), is installed\n"
+           "with the door's documents, PREFIX/share/doc/tolvanes/.\n"
            "Exit code: 0, or 1 when a file could not be written.\n";
 }
 

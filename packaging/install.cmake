@@ -1,7 +1,8 @@
 # Install rules and the Debian package. The programs go to bin/, the commands the door runs
 # (COPY, PKZIP, the protocol scripts) to libexec/tolvanes/, which the door finds relative to its
 # own folder; the sample display files to share/tolvanes/, the documents and the copyright to
-# share/doc/tolvanes/, the manual pages, compressed, to share/man/man1/.
+# share/doc/tolvanes/ (sample drop files in its examples/), the manual pages, compressed, to
+# share/man/man1/.
 
 set(TOLVANES_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tolvanes)
 
@@ -36,13 +37,28 @@ add_custom_command(OUTPUT ${changelog}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
     COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > ${changelog}
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
+# Kestrun's screens send the sysop to KESTRUN.DOC: the installer's guide as plain text, beside
+# kestrun in the build tree and among the installed documents.
+set(kestrun_doc ${CMAKE_BINARY_DIR}/KESTRUN.DOC)
+add_custom_command(OUTPUT ${kestrun_doc}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/docs/KESTRUN.md -DOUTPUT=${kestrun_doc}
+            -P ${CMAKE_SOURCE_DIR}/cmake/plain_text_doc.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/KESTRUN.md ${CMAKE_SOURCE_DIR}/cmake/plain_text_doc.cmake
+    VERBATIM)
 add_custom_target(compressed_docs ALL DEPENDS ${compressed_pages} ${changelog})
+add_custom_target(kestrun_doc DEPENDS ${kestrun_doc})
+add_dependencies(kestrun kestrun_doc)
 install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 file(GLOB documents CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${documents} ${CMAKE_SOURCE_DIR}/packaging/copyright
-              ${changelog}
+              ${changelog} ${kestrun_doc}
         DESTINATION ${TOLVANES_DOC_DIR})
+# One drop file of each kind as a board wrote it, for trying the door by hand.
+set(board_samples DOOR.SYS DOOR32.SYS DORINFO1.DEF CALLINFO.BBS PCBOARD.SYS CHAIN.TXT
+                  DOORFILE.SR SFDOORS.DAT TRIBBS.SYS EXITINFO.BBS)
+list(TRANSFORM board_samples PREPEND ${CMAKE_SOURCE_DIR}/tests/fixtures/boards/synchronet/)
+install(FILES ${board_samples} DESTINATION ${TOLVANES_DOC_DIR}/examples)
 
 # cpack -G DEB in the build tree (configure with -DCMAKE_INSTALL_PREFIX=/usr).
 set(CPACK_PACKAGE_NAME tolvanes)

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need (as root, apt-get).
+# --run: only what building and running the door and Kestrun need (scripts/demo.sh).
 # --arm64: also what cross-building for 64-bit ARM and testing under qemu-user need (Debian's
 # cross compiler, and the arm64 libraries through multiarch: dpkg --add-architecture arm64).
 set -euo pipefail
+run_packages=(
+    build-essential cmake pkg-config g++ libtelnet-dev zlib1g-dev
+    lrzsz zip unzip
+)
 packages=(
     build-essential cmake pkg-config g++ clang clang-format libclang-rt-14-dev lld
     googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -14,7 +19,9 @@ arm64_packages=(
     g++-aarch64-linux-gnu qemu-user file
     libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libtelnet-dev:arm64 zlib1g-dev:arm64
 )
-if [ "${1:-}" = --arm64 ]; then
+if [ "${1:-}" = --run ]; then
+    packages=("${run_packages[@]}")
+elif [ "${1:-}" = --arm64 ]; then
     packages+=("${arm64_packages[@]}")
     if ! dpkg --print-foreign-architectures | grep -qx arm64; then
         if [ "$(id -u)" -ne 0 ]; then

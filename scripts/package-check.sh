@@ -60,13 +60,22 @@ fi
 trap 'dpkg -r tolvanes >/dev/null 2>&1 || true' EXIT
 dpkg -i "$deb"
 files=$(dpkg-query -L tolvanes)
-[ "$(command -v tolvanes)" = /usr/bin/tolvanes ] || { echo "tolvanes not on PATH" >&2; exit 1; }
+found=$(command -v tolvanes || true)
+if [ "$found" != /usr/bin/tolvanes ]; then
+    if [ -z "$found" ]; then
+        echo "tolvanes not on PATH" >&2
+    else
+        echo "the tolvanes on PATH is $found, not the package's /usr/bin/tolvanes (an earlier" \
+            "cmake --install?)" >&2
+    fi
+    exit 1
+fi
 version=$(cd / && tolvanes --version)
 printf 'tolvanes --version:\n%s\n' "$version"
 grep -q "^Tolvane's v1\.0" <<<"$version" || { echo "tolvanes --version names no version" >&2; exit 1; }
 grep -q "MIT licence" <<<"$version" || { echo "tolvanes --version names no licence" >&2; exit 1; }
 folders=$(grep "^  /" <<<"$version")
-[ "$folders" = "$(printf '  /usr/libexec/tolvanes  (in use)\n  /usr/bin/dos')" ] ||
+[ "$folders" = "  /usr/libexec/tolvanes  (in use)" ] ||
     { echo "the packaged door looks for its commands elsewhere too" >&2; exit 1; }
 grep -q "^  /usr/libexec/tolvanes  (in use)" <<<"$version" ||
     { echo "the packaged door does not use /usr/libexec/tolvanes" >&2; exit 1; }
@@ -76,6 +85,7 @@ echo "man -w tolvanes: $page"
 man -w kestrun >/dev/null
 man -w tolvanes-ads >/dev/null
 [ -x /usr/libexec/tolvanes/PKZIP ] || { echo "PKZIP not installed" >&2; exit 1; }
+[ -f /usr/share/doc/tolvanes/KESTRUN.DOC ] || { echo "KESTRUN.DOC not installed" >&2; exit 1; }
 dpkg -r tolvanes
 trap - EXIT
 left=()

@@ -4,6 +4,7 @@
 
 #include "device/serial.h"
 #include "device/serial_ports.h"
+#include "platform/terminal/terminal_view.h"
 #include "setup/open_door.h"
 #include "setup/port_speed.h"
 #include "state/door_state.h"
@@ -27,6 +28,7 @@ void OpenComPort(const std::string& irqItem, const std::string& addrItem) {
         if (error != 0) StartupFailure({{"Not able to set new IRQ and Address", kLightGrey}});
     }
     if (door.lockedBaud != 0) door.baudRate = door.lockedBaud;
+    const bool lineNamed = ComPortDeviceNamed(port);
     std::string reason;
     if (!ComConnectPortLine(port, reason))
         StartupFailure(
@@ -49,4 +51,10 @@ void OpenComPort(const std::string& irqItem, const std::string& addrItem) {
         StartupFailure({{"Error " + std::to_string(error) + " opening comm port", kLightRed}});
     int flowError = 0;
     ComSetCtsFlow(port, true, flowError);
+    // Headless, nothing shows where the door waits: a line the sysop never named is told.
+    if (!lineNamed && ViewIsHeadless()) {
+        const std::string n = std::to_string(port);
+        ViewNoticeLine("COM" + n + " is " + ComDevicePath(port) + " (TOLVANES_COM" + n +
+                       " is not set): the door opened it and waits for a caller there.");
+    }
 }

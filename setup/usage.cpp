@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/files/files.h"
 #include "platform/run_command.h"
 
 namespace {
@@ -121,7 +122,12 @@ InfoRequest InfoRequestOf(int argc, const char* const* argv) {
 }
 
 std::vector<std::string> CommandFolders() {
-    return DosSearchFolders();
+    // The installed folder is always named; dos/ beside the binary only where it is there, as
+    // in the build tree (a link to the source tree's dos/): an installed door has none.
+    std::vector<std::string> folders;
+    for (const std::string& folder : DosSearchFolders())
+        if (folders.empty() || PathIsDirectory(folder)) folders.push_back(folder);
+    return folders;
 }
 
 std::string UsageText(std::string_view programName) {

@@ -18,7 +18,7 @@ std::string UsageText(std::string_view programName);
 std::string VersionText();
 // The folders where the door's child programs find the door's commands (COPY, PKZIP, the
 // protocol scripts), in the order they are searched; the first that exists is used, after the
-// door directory.
+// door directory. The folder beside the binary is named only where it exists.
 std::vector<std::string> CommandFolders();
 
 // Prints the usage or the version to standard output when the first argument asks for one;

@@ -337,6 +337,21 @@ void HandBack(bool clear) {
     if (haveSavedTermios) tcsetattr(inFd, TCSANOW, &savedTermios);
 }
 
+// One line on stderr, while the terminal is still in its own mode: the screen will not fit.
+void WarnSmallTerminal() {
+    const std::string line = "The terminal is " + std::to_string(termCols) + " x " +
+                             std::to_string(termRows) + ", smaller than the door's " +
+                             std::to_string(kScreenColumns) + " x " + std::to_string(kScreenRows) +
+                             ": the status rows and the ends of lines will not show.\n";
+    size_t done = 0;
+    while (done < line.size()) {
+        ssize_t w = write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
+}
+
 }  // namespace
 
 void ViewStartOn(int in, int out) {
@@ -355,6 +370,8 @@ void ViewStartOn(int in, int out) {
         mode = Mode::Headless;
         return;
     }
+    ReadSize();
+    if (termRows < kScreenRows || termCols < kScreenColumns) WarnSmallTerminal();
     rawTermios = savedTermios;
     cfmakeraw(&rawTermios);
     rawTermios.c_cc[VMIN] = 1;
@@ -392,6 +409,10 @@ void ViewSetWorkRows(int rows) {
 
 bool ViewIsAttended() {
     return mode == Mode::Attended;
+}
+
+bool ViewIsHeadless() {
+    return mode == Mode::Headless;
 }
 
 long ViewBytesWritten() {

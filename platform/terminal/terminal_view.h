@@ -11,12 +11,15 @@
 void ViewPrepare();
 // Decides attended or headless (unless ViewPrepare did), puts an attended terminal into raw
 // mode, draws the whole screen and registers the restore for every way out. Safe to call again.
+// A terminal smaller than 80 x 25 gets one line on stderr first, and the screen starts anyway.
 void ViewStart();
 // The rows of the work area (the default: all 25). At the end the rows below it are cleared and
 // the cursor is left at the start of the row after its last text.
 void ViewSetWorkRows(int rows);
 // True when a local terminal shows the screen.
 bool ViewIsAttended();
+// True when no local terminal will show the screen (decided by ViewPrepare or ViewStart).
+bool ViewIsHeadless();
 // Draws what changed since the last draw, now (wait points and exit call this).
 void ViewRefresh();
 // Notes that the video memory changed; draws at most every 50 ms while output streams.

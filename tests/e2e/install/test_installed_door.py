@@ -64,14 +64,27 @@ def test_install_layout(stage):
     for name in ("WELCOME", "WELCOMEG", "NEWSLTR"):
         assert os.path.isfile(os.path.join(stage, "share", "tolvanes", name)), name
     docs = os.path.join(stage, "share", "doc", "tolvanes")
-    for name in ("README.md", "SYSOP.md", "KESTRUN.md", "copyright", "changelog.gz"):
+    for name in ("README.md", "SYSOP.md", "KESTRUN.md", "KESTRUN.DOC", "copyright",
+                 "changelog.gz"):
         assert os.path.isfile(os.path.join(docs, name)), name
-    # --version names the folders in the order they are searched, the installed one in use.
-    r = subprocess.run([os.path.join(stage, "bin", "tolvanes"), "--version"], capture_output=True,
-                       text=True, cwd="/")
-    folders = [line.strip() for line in r.stdout.splitlines() if line.startswith("  /")]
-    assert folders == [os.path.join(stage, "libexec", "tolvanes") + "  (in use)",
-                       os.path.join(stage, "bin", "dos")], r.stdout
+    # KESTRUN.DOC, which Kestrun's screens name, is the guide as plain text.
+    guide = open(os.path.join(docs, "KESTRUN.DOC")).read()
+    assert guide.startswith("Kestrun, the installer of Tolvane's\n" + "=" * 35 + "\n"), guide[:200]
+    assert "\nRunning it\n----------\n" in guide
+    assert "`" not in guide and "\n#" not in guide
+    # A sample drop file of every kind, byte for byte as the board wrote it.
+    samples = os.path.join(SOURCE, "tests", "fixtures", "boards", "synchronet")
+    for name in ("DOOR.SYS", "DOOR32.SYS", "DORINFO1.DEF", "CALLINFO.BBS", "PCBOARD.SYS",
+                 "CHAIN.TXT", "DOORFILE.SR", "SFDOORS.DAT", "TRIBBS.SYS", "EXITINFO.BBS"):
+        with open(os.path.join(docs, "examples", name), "rb") as f:
+            assert f.read() == open(os.path.join(samples, name), "rb").read(), name
+    # --help and --version name the installed folder of the commands, and no folder beside
+    # the binary that an installation does not have.
+    for request in ("--version", "--help"):
+        r = subprocess.run([os.path.join(stage, "bin", "tolvanes"), request],
+                           capture_output=True, text=True, cwd="/")
+        folders = [line.strip() for line in r.stdout.splitlines() if line.startswith("  /")]
+        assert folders == [os.path.join(stage, "libexec", "tolvanes") + "  (in use)"], r.stdout
     for page in sorted(os.listdir(os.path.join(SOURCE, "man"))):
         with gzip.open(os.path.join(stage, "share", "man", "man1", page + ".gz")) as f:
             assert f.read() == open(os.path.join(SOURCE, "man", page), "rb").read(), page
@@ -125,6 +138,8 @@ def test_build_tree_door_finds_the_source_commands_through_a_link_beside_it():
     folders = [line.strip() for line in r.stdout.splitlines() if line.startswith("  /")]
     assert folders[-1] == os.path.join(BUILD, "dos") + "  (in use)", r.stdout
     assert os.path.realpath(os.path.join(BUILD, "dos")) == os.path.join(SOURCE_DIR, "dos")
+    # Kestrun's KESTRUN.DOC is beside it in the build tree too.
+    assert os.path.isfile(os.path.join(BUILD, "KESTRUN.DOC"))
 
 
 def test_installed_door_downloads_with_the_installed_commands(stage):

@@ -104,3 +104,19 @@ def test_every_file_of_help_is_in_the_page_and_the_guide():
     for name in names:
         assert comparable(name) in page, name
         assert comparable(name) in guide, name
+
+
+def test_door_page_has_the_guide_s_sysop_keys_and_status_line():
+    """Every key of the guide's table of the sysop's keys, and both status rows as the guide
+    pictures them, are in the page's LOCAL SCREEN section."""
+    guide = open(os.path.join(SOURCE, "docs", "SYSOP.md")).read()
+    table = guide.split("## The sysop's keys", 1)[1].split("| key | action |", 1)[1]
+    keys = [row.split("|")[1].strip() for row in table.split("\n\n", 1)[0].splitlines()[2:]]
+    assert keys[:2] == ["F3", "F4"] and "F10" in keys
+    picture = guide.split("## The status line", 1)[1].split("\n\n    ", 1)[1].splitlines()[:2]
+    assert picture[1].startswith("     Wickport 4.0B"), picture
+    section = rendered("tolvanes.1").split("\nLOCAL SCREEN", 1)[1].split("\nFILES", 1)[0]
+    for key in keys:
+        assert re.search(r"^\s+%s\s" % re.escape(key), section, re.M), key
+    for row in picture:
+        assert row.strip() in section, row

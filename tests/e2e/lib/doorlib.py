@@ -212,9 +212,9 @@ class Door:
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
                               check=check, capture_output=True, text=True)
 
-    def start(self, args="DOOR.CFG LOCAL", user=None, wrap=None):
+    def start(self, args="DOOR.CFG LOCAL", user=None, wrap=None, size=(80, 26)):
         """Starts the door in the pane; its exit code lands in the file rc. wrap: a command
-        prefix that runs the door."""
+        prefix that runs the door; size: the pane's columns and rows."""
         door = shlex.quote(binary_for(user, self.bin)) + " " + args
         if self.speed and self.speed != 1:
             door = _faketime(self.speed) + " " + door
@@ -231,7 +231,7 @@ class Door:
         for name in ("UBSAN_OPTIONS", "TOLVANES_COM1", "TOLVANES_COM2"):
             if name in os.environ:
                 env += " %s=%s" % (name, shlex.quote(os.environ[name]))
-        self.tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "26",
+        self.tmux("new-session", "-d", "-s", "door", "-x", str(size[0]), "-y", str(size[1]),
                   env + " sh -c " + shlex.quote(script))
         self.started = True
 

@@ -57,17 +57,6 @@ TEST(SerialRestore, CloseLeavesTheTermiosFoundAtOpen) {
     ReleasePorts({1});
 }
 
-// Run in a fresh process by the test below: opens port 2, says so, waits for a signal.
-TEST(SerialRestoreHelper, DISABLED_HoldPortUntilSignalled) {
-    const char* ready = std::getenv("SERIAL_TEST_READY_FD");
-    if (!ready) GTEST_SKIP() << "only run by TerminationSignalPutsTheLineBack";
-    int e = 1;
-    ComOpen(2, -384, 0, 1, 8, e);
-    char c = e == 0 ? 'y' : 'n';
-    (void)!write(std::atoi(ready), &c, 1);
-    for (;;) pause();
-}
-
 TEST(SerialRestore, TerminationSignalPutsTheLineBack) {
     PtyPair pty(2);
     SetBbsSettings(pty.slave);
@@ -75,19 +64,20 @@ TEST(SerialRestore, TerminationSignalPutsTheLineBack) {
     tcgetattr(pty.slave, &before);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    setenv("SERIAL_TEST_READY_FD", std::to_string(ready[1]).c_str(), 1);
+    // The port is held by a program of its own (tests/tools/serial_hold_port.cpp), which the
+    // signal ends.
+    const std::string readyFd = std::to_string(ready[1]);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
-        execl("/proc/self/exe", "unit_device",
-              "--gtest_filter=SerialRestoreHelper.DISABLED_HoldPortUntilSignalled",
-              "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-        std::fprintf(stderr, "execl(/proc/self/exe) failed: %s\n", std::strerror(errno));
+        execl(TOLVANES_SERIAL_HOLD_PORT, "serial_hold_port", readyFd.c_str(),
+              static_cast<char*>(nullptr));
+        std::fprintf(stderr, "execl(%s) failed: %s\n", TOLVANES_SERIAL_HOLD_PORT,
+                     std::strerror(errno));
         _exit(127);
     }
-    unsetenv("SERIAL_TEST_READY_FD");
     close(ready[1]);
     char c = 0;
     pollfd p = {ready[0], POLLIN, 0};
