@@ -160,7 +160,8 @@ std::string AtomEntry(const StreamedAd& ad, std::string_view id, std::string_vie
     const AdOrigin origin = OriginOf(ad.fields.from);
     if (title.empty()) title = "Ad from " + SharedText(origin.author);
     std::string content;
-    for (std::string_view line : ad.text) content += PlainLine(line) + "\n";
+    for (size_t i = 0; i < ad.text.size(); ++i)
+        content += (i == 0 ? "" : "\n") + PlainLine(ad.text[i]);
     std::string out = "<entry>\n<id>" + AdUrn(id) + "</id>\n<title>" + MarkupEscaped(title) +
                       "</title>\n<updated>" + AdUpdated(ad.fields) + "</updated>\n<author><name>" +
                       MarkupEscaped(SharedText(origin.author)) + "</name></author>\n";

@@ -23,8 +23,8 @@ constexpr int kDone = 0, kError = 1, kUsage = 2;
 
 const char* const kUsageText =
     "Usage: tolvanes-ads [-d DIR] [-n] COMMAND [ARGUMENTS]\n"
-    "Moderates the ads of Tolvane's: works on TOLVANES.DAT in the door directory under the\n"
-    "lock the door takes when it saves an ad, so it is safe while callers are inside.\n"
+    "Moderates and shares the ads of Tolvane's: works on TOLVANES.DAT in the door directory\n"
+    "under the lock the door takes when it saves an ad, so it is safe while callers are inside.\n"
     "\n"
     "Commands:\n"
     "  list              one line per ad: its number (1 = oldest), date and time, FROM name,\n"
@@ -34,10 +34,25 @@ const char* const kUsageText =
     "  expire DAYS       removes the ads stored more than DAYS days ago\n"
     "  strip N...|--all  removes colour codes and macro words from those ads' text; the plain\n"
     "                    text stays\n"
+    "  html [-o FILE] [--title TEXT]\n"
+    "                    one HTML page of every ad, as a reader sees it with SAFEADS\n"
+    "  feed [-o FILE] [--link URL] [--count N] [--title TEXT]\n"
+    "                    an Atom feed of the N newest ads (default 20, at most 1000)\n"
+    "  export --board NAME [-o FILE]\n"
+    "                    this board's own ads as JSON Lines, one ad a line, for other boards\n"
+    "  import [--board NAME] [--max N] FILE...\n"
+    "                    adds the ads of other boards' exports (FILE - is standard input);\n"
+    "                    an ad already here is skipped, a damaged line adds nothing at all\n"
     "\n"
     "Options:\n"
     "  -d DIR            the door directory (default: the current directory)\n"
-    "  -n                dry run: prints what would change and changes nothing\n"
+    "  -n                dry run: prints what would change (or import) and changes nothing\n"
+    "  -o FILE           writes FILE (put in place when complete) instead of standard output\n"
+    "  --title TEXT      the page's or the feed's title (default: Classified ads)\n"
+    "  --link URL        the address of the web page, linked from the feed and its entries\n"
+    "  --count N         the feed's number of entries\n"
+    "  --board NAME      this board's name: in the ads' ids; import skips its own ads by it\n"
+    "  --max N           the most ads one import adds (default 1000); more is an error\n"
     "  -h, --help        prints this text\n"
     "  --version         prints the version\n"
     "\n"
@@ -97,7 +112,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& message
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (optionsEnded || word.empty() || word[0] != '-') {
+        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
             args.words.push_back(word);
         } else if (word == "--") {
             optionsEnded = true;
