@@ -158,10 +158,25 @@ std::string TextUrn(std::string_view text) {
 }
 
 std::string SharedText(std::string_view cp437) {
+    // The UTF-8 of each byte, empty for the control characters, worked out once.
+    struct Table {
+        char bytes[256][4];
+        unsigned char length[256];
+        Table() {
+            for (int b = 0; b < 256; ++b)
+                length[b] = Control(static_cast<unsigned char>(b))
+                                ? 0
+                                : static_cast<unsigned char>(
+                                      Cp437ToUtf8(static_cast<uint8_t>(b), bytes[b]));
+        }
+    };
+    static const Table table;
     std::string out;
-    for (char c : cp437)
-        if (!Control(static_cast<unsigned char>(c)))
-            AppendCp437AsUtf8(out, static_cast<unsigned char>(c));
+    out.reserve(cp437.size() + cp437.size() / 2);
+    for (char c : cp437) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        out.append(table.bytes[b], table.length[b]);
+    }
     return out;
 }
 

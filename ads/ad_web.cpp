@@ -59,7 +59,20 @@ const char* const kStyle =
 
 std::string MarkupEscaped(std::string_view utf8) {
     std::string out;
-    for (char c : utf8) {
+    out.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();) {
+        // A run that needs nothing: ASCII printable but the five, and every byte of UTF-8 forms.
+        size_t end = at;
+        while (end < utf8.size()) {
+            const unsigned char b = static_cast<unsigned char>(utf8[end]);
+            if (b < 32 || b == 127 || b == '&' || b == '<' || b == '>' || b == '"' || b == '\'')
+                break;
+            ++end;
+        }
+        out.append(utf8.substr(at, end - at));
+        if (end == utf8.size()) break;
+        const char c = utf8[end];
+        at = end + 1;
         switch (c) {
             case '&':
                 out += "&amp;";

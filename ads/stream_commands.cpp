@@ -128,34 +128,50 @@ int Html(const std::string& fileName, const StreamOptions& options) {
     });
 }
 
+// An ad kept past the stream's next step: its own copy of the record's lines.
+struct KeptAd {
+    AdPiece fields;
+    int number = 0;
+    std::vector<std::string> record;
+};
+
+KeptAd Keep(const StreamedAd& ad) {
+    return {ad.fields, ad.number, std::vector<std::string>(ad.record.begin(), ad.record.end())};
+}
+
+// The kept ad as the stream hands ads over; it points into kept.
+StreamedAd View(const KeptAd& kept) {
+    StreamedAd ad;
+    ad.fields = kept.fields;
+    ad.number = kept.number;
+    ad.record.assign(kept.record.begin(), kept.record.end());
+    ad.text.assign(ad.record.begin() + 4, ad.record.end() - 1);
+    return ad;
+}
+
 int Feed(const std::string& fileName, const StreamOptions& options) {
-    struct Entry {
-        std::string xml;
-        int64_t stamp;
-        std::string updated;
-    };
     return ReadInto(fileName, options, true, [&](Reading& reading, OutputFile& out) {
-        std::deque<Entry> newest;  // the last count ads of the file
+        std::deque<KeptAd> newest;  // the last count ads of the file
         const bool read =
             ForEachAd(fileName, reading.file, reading.length, [&](const StreamedAd& ad) {
-                const std::string id = AdId(SharedForId(ad, options.board));
-                newest.push_back(
-                    {AtomEntry(ad, id, options.link), ad.fields.stamp, AdUpdated(ad.fields)});
-                if (newest.size() > static_cast<size_t>(options.count)) newest.pop_front();
+                if (newest.size() == static_cast<size_t>(options.count)) newest.pop_front();
+                newest.push_back(Keep(ad));
                 return true;
             });
         if (!read) return false;
-        const Entry* latest = nullptr;
-        for (const Entry& entry : newest)
-            if (!latest || entry.stamp > latest->stamp) latest = &entry;
+        const KeptAd* latest = nullptr;
+        for (const KeptAd& kept : newest)
+            if (!latest || kept.fields.stamp > latest->fields.stamp) latest = &kept;
         const std::string title = options.title.empty() ? "Classified ads" : options.title;
-        OutputFileWrite(
-            out, AtomFeedStart(title,
-                               TextUrn("tolvanes-feed\n" + options.board + "\n" + options.link +
-                                       "\n" + fileName),
-                               options.link, latest ? latest->updated : ClockNowRfc3339()));
-        for (auto entry = newest.rbegin(); entry != newest.rend(); ++entry)
-            OutputFileWrite(out, entry->xml);
+        OutputFileWrite(out, AtomFeedStart(title,
+                                           TextUrn("tolvanes-feed\n" + options.board + "\n" +
+                                                   options.link + "\n" + fileName),
+                                           options.link,
+                                           latest ? AdUpdated(latest->fields) : ClockNowRfc3339()));
+        for (auto kept = newest.rbegin(); kept != newest.rend(); ++kept) {
+            const StreamedAd ad = View(*kept);
+            OutputFileWrite(out, AtomEntry(ad, AdId(SharedForId(ad, options.board)), options.link));
+        }
         OutputFileWrite(out, AtomFeedEnd());
         return true;
     });
