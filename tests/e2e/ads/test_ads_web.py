@@ -297,3 +297,40 @@ def test_help_and_manual_name_every_new_command_and_option():
                  "--board", "--max"):
         assert word in helped, word
         assert word.replace("-", "\\-") in manual, word
+
+
+def test_a_full_filesystem_leaves_the_database_and_the_old_page_as_they_were(tmp_path):
+    """On a small filesystem of its own (a user and mount namespace), filled up: the import and
+    the page fail with the reason and leave both files as they were."""
+    if subprocess.run(["unshare", "-rm", "true"], capture_output=True).returncode != 0:
+        pytest.skip("no user namespaces here")
+    fixture = tmp_path / "FIXTURE.DAT"
+    fixture.write_bytes(PLAIN * 20)
+    (tmp_path / "north").mkdir()
+    (tmp_path / "north" / "TOLVANES.DAT").write_bytes(b"".join(
+        record(b"12-20-2026", b"14:%02d:%02d" % (n // 60, n % 60), b"SELLER %d" % n,
+               [b"ITEM NUMBER %d FOR SALE" % n] * 10) for n in range(300)))
+    run(["-d", "north", "export", "--board", "North Star", "-o", "north.jsonl"], tmp_path)
+    mount = tmp_path / "mnt"
+    mount.mkdir()
+    script = """
+        set -e
+        mount -t tmpfs -o size=64k tmpfs "$1"
+        cp "$2" "$1/TOLVANES.DAT"
+        echo old > "$1/ads.html"
+        dd if=/dev/zero of="$1/FILLER" bs=1k count=1000 2>/dev/null || true
+        rc=0; "$3" -d "$1" import "$4" 2>&1 || rc=$?; echo "import $rc"
+        rc=0; "$3" -d "$1" html -o "$1/ads.html" 2>&1 || rc=$?; echo "html $rc"
+        cmp "$2" "$1/TOLVANES.DAT" && echo same
+        cat "$1/ads.html"
+        ls "$1"
+    """
+    result = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", str(mount), str(fixture),
+                             BIN, str(tmp_path / "north.jsonl")], capture_output=True, env=env())
+    lines = result.stdout.decode().splitlines()
+    assert lines == [
+        "tolvanes-ads: %s/TOLVANES.DAT: cannot be written (No space left on device); nothing "
+        "was added" % mount, "import 1",
+        "tolvanes-ads: %s/ads.html: cannot be written (No space left on device); it is left as "
+        "it was" % mount, "html 1", "same", "old", "FILLER", "TOLVANES.DAT", "ads.html"], \
+        result.stderr.decode()
