@@ -163,11 +163,10 @@ int Feed(const std::string& fileName, const StreamOptions& options) {
         for (const KeptAd& kept : newest)
             if (!latest || kept.fields.stamp > latest->fields.stamp) latest = &kept;
         const std::string title = options.title.empty() ? "Classified ads" : options.title;
-        OutputFileWrite(out, AtomFeedStart(title,
-                                           TextUrn("tolvanes-feed\n" + options.board + "\n" +
-                                                   options.link + "\n" + fileName),
-                                           options.link,
-                                           latest ? AdUpdated(latest->fields) : ClockNowRfc3339()));
+        OutputFileWrite(
+            out,
+            AtomFeedStart(title, TextUrn("tolvanes-feed\n" + options.board + "\n" + options.link),
+                          options.link, latest ? AdUpdated(latest->fields) : ClockNowRfc3339()));
         for (auto kept = newest.rbegin(); kept != newest.rend(); ++kept) {
             const StreamedAd ad = View(*kept);
             OutputFileWrite(out, AtomEntry(ad, AdId(SharedForId(ad, options.board)), options.link));
@@ -266,16 +265,21 @@ int Import(const std::string& fileName, const StreamOptions& options) {
     } unlock{file};
     int error = 0;
     uintmax_t length = 0;
+    // A dry run takes the shared lock, as the other dry runs do, and creates nothing.
+    const bool exclusive = !options.dryRun;
+    bool missing = false;
     if (!fresh.empty()) {
         bool locked = FileLockWhole(
-            fileName, true, [&] { SayWaiting(fileName); }, file, error);
-        if (!locked && error == ENOENT) {  // the first ads of a new board: the door's way
+            fileName, exclusive, [&] { SayWaiting(fileName); }, file, error);
+        if (!locked && error == ENOENT && !exclusive) {
+            missing = locked = true;
+        } else if (!locked && error == ENOENT) {  // the first ads of a new board: the door's way
             if (FileAppendLocked(fileName, "") != kAppendDone)
                 return Fail(fileName, "cannot be created");
             locked = FileLockWhole(
-                fileName, true, [&] { SayWaiting(fileName); }, file, error);
+                fileName, exclusive, [&] { SayWaiting(fileName); }, file, error);
         }
-        if (!locked || !FileLockedLength(file, length, error))
+        if (!locked || (!missing && !FileLockedLength(file, length, error)))
             return Fail(fileName, ErrorText(error));
         // The ids of the ads already here, read under the exclusive lock.
         if (!ForEachAd(fileName, file, length, [&](const StreamedAd& ad) {

@@ -1,10 +1,11 @@
 """tolvanes-ads over large databases: peak resident set (the maximum resident set size of
 /usr/bin/time -v) and wall time of list, html, feed, export, and an import of an exchange file
-(667 ads, a third of the bench's ads being too wide to share) into the database, for 20,000 and 200,000 ads and a 102 MB database, each beside a one-pass awk over
-the same file (awk prints every FROM name: one read of every byte and a line of output for each
-ad). Memory flat means: the same peak whatever the size; time linear: ten times the ads, about
-ten times the time. Each figure is the median of the runs; output goes to /dev/null (list,
-export) or a file (-o: html, feed).
+(667 ads: a third of the bench's ads have a line too wide to share) into the database, for
+20,000 and 200,000 ads and a 102 MB database, each beside a one-pass awk over the same file (awk
+prints every FROM name: one read of every byte and a line of output for each ad). Memory flat
+means: the same peak whatever the size; time linear: ten times the ads, about ten times the
+time. Each figure is the median of the runs; output goes to /dev/null (list, export) or a file
+(-o: html, feed).
 
     /usr/bin/python3 bench/ads_tool.py [--runs 3]
 
@@ -23,7 +24,8 @@ import tempfile
 from memory import database
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ADS = os.path.abspath(os.environ.get("ADS_BIN") or os.path.join(ROOT, "build-bench", "tolvanes-ads"))
+ADS = os.path.abspath(os.environ.get("ADS_BIN") or
+                      os.path.join(ROOT, "build-bench", "tolvanes-ads"))
 AWK = ["awk", "/^DATE: / { print substr($0, 39) }"]
 
 

@@ -208,8 +208,10 @@ def test_two_boards_exchange_both_ways_each_ad_once_and_again_nothing(tmp_path):
          share / "north.jsonl"], share)
     listed = run(["-d", third, "list"], share).stdout.decode().splitlines()
     assert listed == [
-        "   1  11-01-2026 09:00:00  JOHN SMITH (from North Star)  FOR SALE: RED BICYCLE, HARDLY USED",
-        "   2  12-20-2026 14:05:09  JANE DOE (from North Star)  @X1FBLUE TENT @X0Efor four \u2591",
+        "   1  11-01-2026 09:00:00  JOHN SMITH (from North Star)  "
+        "FOR SALE: RED BICYCLE, HARDLY USED",
+        "   2  12-20-2026 14:05:09  JANE DOE (from North Star)  "
+        "@X1FBLUE TENT @X0Efor four \u2591",
         "   3  12-21-2026 08:00:00  BOB (from South Bay)       WANTED: 2400 BAUD MODEM"]
 
 
@@ -259,6 +261,9 @@ def test_import_waits_for_a_nodes_save_and_a_missing_database_is_no_ads(tmp_path
     assert b"<footer>0 ads</footer>" in run(["html"], tmp_path).stdout
     assert run(["export", "--board", "Empty"], tmp_path).stdout == b""
     dat = tmp_path / "TOLVANES.DAT"
+    assert run(["-n", "import", "north.jsonl"], tmp_path).stdout == \
+        b"would import 1 ad; 0 already here\n"
+    assert not dat.exists()  # a dry run creates nothing
     dat.write_bytes(b"")
     with open(str(dat), "r+b") as held:
         fcntl.lockf(held, fcntl.LOCK_EX)  # a node saving an ad
