@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/file_replace.h"
+#include "platform/files/files.h"
 #include "platform/files/log_append.h"
 #include "platform/files/output_file.h"
 
@@ -88,6 +89,9 @@ bool ForEachAd(const std::string& fileName, LockedFile& file, uintmax_t length, 
 template <typename Body>
 int ReadInto(const std::string& fileName, const StreamOptions& options, bool missingIsEmpty,
              Body body) {
+    // Written over by its own page or export, the database would be lost.
+    if (!options.output.empty() && PathsNameOneFile(options.output, fileName))
+        return Fail(options.output, "is the ad database itself; nothing was written");
     Reading reading;
     int error = 0;
     if (!OpenForReading(fileName, missingIsEmpty, reading, error))

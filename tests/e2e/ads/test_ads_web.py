@@ -71,7 +71,8 @@ class PageReader(html.parser.HTMLParser):
 def chromium(*args):
     with tempfile.TemporaryDirectory() as profile:
         return subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                               "--user-data-dir=" + profile, "--hide-scrollbars"] + list(args),
+                               "--disable-dev-shm-usage", "--user-data-dir=" + profile,
+                               "--hide-scrollbars"] + list(args),
                               capture_output=True, timeout=120)
 
 
@@ -259,6 +260,10 @@ def test_import_waits_for_a_nodes_save_and_a_missing_database_is_no_ads(tmp_path
     (tmp_path / "north" / "TOLVANES.DAT").write_bytes(PLAIN)
     run(["-d", "north", "export", "--board", "North Star", "-o", "north.jsonl"], tmp_path)
     assert b"<footer>0 ads</footer>" in run(["html"], tmp_path).stdout
+    result = run(["-d", "north", "export", "--board", "B", "-o", "north/TOLVANES.DAT"], tmp_path, 1)
+    assert result.stderr == b"tolvanes-ads: north/TOLVANES.DAT: is the ad database itself; " \
+        b"nothing was written\n"
+    assert (tmp_path / "north" / "TOLVANES.DAT").read_bytes() == PLAIN
     assert run(["export", "--board", "Empty"], tmp_path).stdout == b""
     dat = tmp_path / "TOLVANES.DAT"
     assert run(["-n", "import", "north.jsonl"], tmp_path).stdout == \
