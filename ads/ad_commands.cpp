@@ -101,17 +101,20 @@ std::string DamagedReport(const AdFile& file, const std::string& prefix) {
     return report;
 }
 
+std::string ListLine(int number, const AdPiece& ad, std::string_view firstLine) {
+    std::string from = ad.from;
+    if (from.size() < 25) from.resize(25, ' ');
+    char head[32];
+    std::snprintf(head, sizeof head, "%4d  ", number);
+    return head + ad.date + " " + ad.time + "  " + TerminalText(from) + "  " +
+           TerminalText(firstLine) + "\n";
+}
+
 CommandOutcome ListAds(const AdFile& file) {
     CommandOutcome outcome;
     int number = 0;
-    for (const AdPiece* ad : Ads(file)) {
-        std::string from = ad->from;
-        if (from.size() < 25) from.resize(25, ' ');
-        char head[32];
-        std::snprintf(head, sizeof head, "%4d  ", ++number);
-        outcome.out += head + ad->date + " " + ad->time + "  " + TerminalText(from) + "  " +
-                       TerminalText(LineText(file, AdTextFirst(*ad))) + "\n";
-    }
+    for (const AdPiece* ad : Ads(file))
+        outcome.out += ListLine(++number, *ad, LineText(file, AdTextFirst(*ad)));
     return outcome;
 }
 

@@ -18,6 +18,8 @@ struct CommandOutcome {
 };
 
 CommandOutcome ListAds(const AdFile& file);
+// The line of list for ad number.
+std::string ListLine(int number, const AdPiece& ad, std::string_view firstLine);
 CommandOutcome ShowAd(const AdFile& file, int number);
 CommandOutcome DeleteAds(const AdFile& file, const std::vector<int>& numbers, bool dryRun);
 // Removes the ads stored more than days days before now (CalendarSeconds of the local time).

@@ -46,17 +46,22 @@ bool ParseHeading(std::string_view line, AdPiece& ad) {
     return true;
 }
 
+}  // namespace
+
 // The number of lines of a whole record starting at line i, or 0 when none starts there. The
 // record is read by its structure: the empty line, the rule, the heading and the rule, then one
 // to ten lines of text up to the rule that is followed by an empty line or the file's end, as
 // every record the door writes is. The text may hold anything a caller can type, rules and
 // headings too, but no empty line. Only where lines that are no record were put right after a
 // record (an edit by hand) does the first rule after the text's first line close it.
-size_t RecordAt(const AdFile& file, size_t i, AdPiece& ad) {
-    const size_t count = file.lines.size();
-    auto text = [&](size_t k) { return LineText(file, k); };
+size_t AdRecordIn(std::string_view bytes, const std::vector<FileLine>& lines, size_t i,
+                  AdPiece& ad) {
+    const size_t count = lines.size();
+    auto text = [&](size_t k) {
+        return bytes.substr(lines[k].start, lines[k].contentEnd - lines[k].start);
+    };
     // Every line of a record, the closing rule too, has its line end.
-    auto whole = [&](size_t k) { return file.lines[k].end > file.lines[k].contentEnd; };
+    auto whole = [&](size_t k) { return lines[k].end > lines[k].contentEnd; };
     if (i + 5 >= count) return 0;  // six lines at the least
     if (!text(i).empty() || !IsRule(text(i + 1)) || !IsRule(text(i + 3))) return 0;
     if (!ParseHeading(text(i + 2), ad)) return 0;
@@ -76,6 +81,12 @@ size_t RecordAt(const AdFile& file, size_t i, AdPiece& ad) {
     for (size_t j = i; j <= closing; ++j)
         if (!whole(j)) return 0;
     return closing - i + 1;
+}
+
+namespace {
+
+size_t RecordAt(const AdFile& file, size_t i, AdPiece& ad) {
+    return AdRecordIn(file.bytes, file.lines, i, ad);
 }
 
 std::vector<FileLine> CutLines(const std::string& bytes) {

@@ -33,6 +33,11 @@ struct AdFile {
     std::vector<AdPiece> pieces;
 };
 
+// The number of lines of the whole record that starts at line i of lines (cut from bytes), its
+// fields in ad, or 0 when none starts there. lines must reach 16 lines past i or the end of the
+// file, so that the record's closing rule and the line after it are seen.
+size_t AdRecordIn(std::string_view bytes, const std::vector<FileLine>& lines, size_t i,
+                  AdPiece& ad);
 // Cuts the bytes into lines and pieces.
 AdFile ParseAdFile(std::string bytes);
 // The text of line i, without its line end.

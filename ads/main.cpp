@@ -10,6 +10,8 @@
 
 #include "ads/ad_commands.h"
 #include "ads/ad_file.h"
+#include "ads/ad_share.h"
+#include "ads/stream_commands.h"
 #include "platform/clock.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/file_replace.h"
@@ -21,8 +23,8 @@ constexpr int kDone = 0, kError = 1, kUsage = 2;
 
 const char* const kUsageText =
     "Usage: tolvanes-ads [-d DIR] [-n] COMMAND [ARGUMENTS]\n"
-    "Moderates the ads of Tolvane's: works on TOLVANES.DAT in the door directory under the\n"
-    "lock the door takes when it saves an ad, so it is safe while callers are inside.\n"
+    "Moderates and shares the ads of Tolvane's: works on TOLVANES.DAT in the door directory\n"
+    "under the lock the door takes when it saves an ad, so it is safe while callers are inside.\n"
     "\n"
     "Commands:\n"
     "  list              one line per ad: its number (1 = oldest), date and time, FROM name,\n"
@@ -32,10 +34,25 @@ const char* const kUsageText =
     "  expire DAYS       removes the ads stored more than DAYS days ago\n"
     "  strip N...|--all  removes colour codes and macro words from those ads' text; the plain\n"
     "                    text stays\n"
+    "  html [-o FILE] [--title TEXT]\n"
+    "                    one HTML page of every ad, as a reader sees it with SAFEADS\n"
+    "  feed [-o FILE] [--link URL] [--count N] [--title TEXT]\n"
+    "                    an Atom feed of the N newest ads (default 20, at most 1000)\n"
+    "  export --board NAME [-o FILE]\n"
+    "                    this board's own ads as JSON Lines, one ad a line, for other boards\n"
+    "  import [--board NAME] [--max N] FILE...\n"
+    "                    adds the ads of other boards' exports (FILE - is standard input);\n"
+    "                    an ad already here is skipped, a damaged line adds nothing at all\n"
     "\n"
     "Options:\n"
     "  -d DIR            the door directory (default: the current directory)\n"
-    "  -n                dry run: prints what would change and changes nothing\n"
+    "  -n                dry run: prints what would change (or import) and changes nothing\n"
+    "  -o FILE           writes FILE (put in place when complete) instead of standard output\n"
+    "  --title TEXT      the page's or the feed's title (default: Classified ads)\n"
+    "  --link URL        the address of the web page, linked from the feed and its entries\n"
+    "  --count N         the feed's number of entries\n"
+    "  --board NAME      this board's name: in the ads' ids; import skips its own ads by it\n"
+    "  --max N           the most ads one import adds (default 1000); more is an error\n"
     "  -h, --help        prints this text\n"
     "  --version         prints the version\n"
     "\n"
@@ -55,7 +72,35 @@ struct Arguments {
     bool version = false;
     bool all = false;
     std::vector<std::string> words;  // the command and its arguments
+    StreamOptions stream;
+    // The options given that take a value, with their values, in order.
+    std::vector<std::pair<std::string, std::string>> valued;
 };
+
+// The options that take a value, and the commands they go with.
+struct ValuedOption {
+    const char* name;
+    const char* commands;  // blank-separated
+};
+const ValuedOption kValuedOptions[] = {
+    {"-o", " html feed export "},
+    {"--title", " html feed "},
+    {"--link", " feed "},
+    {"--count", " feed "},
+    {"--board", " html feed export import "},
+    {"--max", " import "},
+};
+
+// The valued option a word gives ("--title", "--title=TEXT", "-oFILE"), or nullptr.
+const ValuedOption* FindValued(const std::string& word) {
+    for (const ValuedOption& option : kValuedOptions) {
+        const std::string name = option.name;
+        if (word == name) return &option;
+        if (word.rfind(name, 0) != 0) continue;
+        if (name.size() == 2 || word[name.size()] == '=') return &option;
+    }
+    return nullptr;
+}
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "tolvanes-ads: %s\nTry 'tolvanes-ads --help'.\n", message.c_str());
@@ -67,7 +112,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& message
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (optionsEnded || word.empty() || word[0] != '-') {
+        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
             args.words.push_back(word);
         } else if (word == "--") {
             optionsEnded = true;
@@ -79,6 +124,18 @@ bool ParseArguments(int argc, char** argv, Arguments& args, std::string& message
             args.dryRun = true;
         } else if (word == "--all") {
             args.all = true;
+        } else if (const ValuedOption* valued = FindValued(word)) {
+            const std::string name = valued->name;
+            std::string value;
+            if (word.size() > name.size()) {
+                value = word.substr(name.size() + (word[name.size()] == '=' ? 1 : 0));
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                message = name + " needs a value";
+                return false;
+            }
+            args.valued.emplace_back(name, value);
         } else if (word == "-d" || word.rfind("-d", 0) == 0) {
             if (word.size() > 2) {
                 args.dir = word.substr(2);
@@ -141,8 +198,6 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"list", false, Arity::kNone, "list takes no arguments",
-     [](const AdFile& file, const Request&) { return ListAds(file); }},
     {"show", false, Arity::kOne, "show takes one ad number",
      [](const AdFile& file, const Request& r) { return ShowAd(file, r.numbers[0]); }},
     {"delete", true, Arity::kSome, "delete needs ad numbers",
@@ -207,6 +262,56 @@ int RunLocked(const Command& command, const Request& request, const std::string&
     return kDone;
 }
 
+// The values of the valued options and the arguments of a streaming command, checked into
+// args.stream; false with the problem otherwise.
+bool StreamArguments(Arguments& args, std::string& problem) {
+    StreamOptions& o = args.stream;
+    const std::string& name = args.words[0];
+    for (const auto& [option, value] : args.valued) {
+        if (option == "-o") o.output = value;
+        if (option == "--title") o.title = value;
+        if (option == "--link") o.link = value;
+        if (option == "--board") o.board = value;
+        if (option == "--count" || option == "--max") {
+            const int n = Number(value);
+            const int most = option == "--count" ? kFeedMaxCount : kImportMaxAds;
+            if (n < 1 || n > most) {
+                problem = option + " takes a number from 1 to " + std::to_string(most);
+                return false;
+            }
+            (option == "--count" ? o.count : o.max) = n;
+        }
+        if ((option == "--title" || option == "--link") && !ValidUtf8(value)) {
+            problem = option + " is not valid UTF-8";
+            return false;
+        }
+        if (option == "-o" && value.empty()) {
+            problem = "-o needs a file name";
+            return false;
+        }
+    }
+    if (args.all) {
+        problem = "--all goes with strip only";
+        return false;
+    }
+    o.files.assign(args.words.begin() + 1, args.words.end());
+    if (name == "import" ? o.files.empty() : !o.files.empty()) {
+        problem = name == "import" ? "import needs exchange files" : name + " takes no arguments";
+        return false;
+    }
+    if (name == "export" && o.board.empty()) {
+        problem = "export needs --board NAME (this board's name)";
+        return false;
+    }
+    if (!o.board.empty() || name == "export")
+        if (std::string why = BoardNameProblem(o.board); !why.empty()) {
+            problem = "--board: " + why;
+            return false;
+        }
+    o.dryRun = args.dryRun;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,6 +325,21 @@ int main(int argc, char** argv) {
         return kDone;
     }
     if (args.words.empty()) return UsageError("no command given");
+    const std::string fileName = args.dir.empty() ? "TOLVANES.DAT" : args.dir + "/TOLVANES.DAT";
+    const bool known = IsStreamCommand(args.words[0]) || FindCommand(args.words[0]);
+    for (const auto& [name, value] : args.valued) {
+        const ValuedOption* option = FindValued(name);
+        if (!known) break;
+        if (std::string(option->commands).find(" " + args.words[0] + " ") == std::string::npos)
+            return UsageError(
+                name + " goes with" +
+                std::string(option->commands).substr(0, std::string(option->commands).size() - 1));
+    }
+    if (IsStreamCommand(args.words[0])) {
+        std::string problem;
+        if (!StreamArguments(args, problem)) return UsageError(problem);
+        return RunStreamCommand(args.words[0], args.stream, fileName);
+    }
     const Command* command = FindCommand(args.words[0]);
 
     Request request;
@@ -235,7 +355,6 @@ int main(int argc, char** argv) {
         return UsageError("--all goes with strip only");
     if (!command) return UsageError("unknown command " + args.words[0]);
 
-    const std::string fileName = args.dir.empty() ? "TOLVANES.DAT" : args.dir + "/TOLVANES.DAT";
     CommandOutcome outcome;
     const int status = RunLocked(*command, request, fileName, outcome);
     if (status == kDone) std::fputs(outcome.out.c_str(), stdout);

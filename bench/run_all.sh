@@ -15,7 +15,7 @@ cmake -S . -B "$BUILD" -DTOLVANES_BENCH=ON -DTOLVANES_TESTS=OFF -DTOLVANES_SANIT
 if [[ $micro == 1 ]]; then
     cmake --build "$BUILD" -j"$(nproc)" >/dev/null
 else
-    cmake --build "$BUILD" -j"$(nproc)" --target tolvanes >/dev/null
+    cmake --build "$BUILD" -j"$(nproc)" --target tolvanes tolvanes-ads >/dev/null
 fi
 # The build folder as given, absolute or relative to the checkout.
 [[ $BUILD == /* ]] || BUILD=$PWD/$BUILD
@@ -33,6 +33,7 @@ $PY bench/idle.py
 $PY bench/stalled_line.py
 # A thousand doors at once; TOLVANES_BENCH_DOORS scales it down on a busy machine.
 $PY bench/many_doors.py --doors "${TOLVANES_BENCH_DOORS:-1000}"
+$PY bench/ads_tool.py
 
 if [[ $micro == 1 ]]; then
     for program in "$BUILD"/bench/bench_*; do

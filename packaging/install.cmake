@@ -74,7 +74,8 @@ or DOOR32.SYS). The caller can post classified ads, read them and download
 the whole ad database as a ZIP archive by Xmodem, Ymodem or Zmodem; the
 sysop sees the visit on the local terminal and can chat or shell out.
 Kestrun, its installer, writes a node's configuration and start-up files;
-tolvanes-ads lists, deletes, expires and strips ads from the sysop's shell.")
+tolvanes-ads lists, deletes, expires and strips ads from the sysop's shell,
+puts them on a web page and an Atom feed and shares them with other boards.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)

@@ -45,3 +45,10 @@ void ClockAdvance(double seconds);
 void ClockUseSystemTime();
 // True while the test clock is installed.
 bool ClockIsTest();
+
+// A local wall time (as stored in a file, no zone) as RFC 3339 with the local offset of that
+// moment, "2026-12-20T14:05:09+01:00"; the offset is the system's time zone rule, test clock or
+// not.
+std::string ClockLocalRfc3339(int year, int month, int day, int hour, int minute, int second);
+// Now in UTC as RFC 3339, "2026-12-20T13:05:09Z".
+std::string ClockNowRfc3339();

@@ -14,10 +14,12 @@ packages=(
     tmux python3 python3-pytest python3-pexpect python3-pyte
     lrzsz zip unzip faketime socat libtelnet-dev zlib1g-dev hyperfine strace
     mandoc man-db lintian dpkg-dev util-linux
+    nlohmann-json3-dev libssl-dev chromium python3-feedparser
 )
 arm64_packages=(
     g++-aarch64-linux-gnu qemu-user file
     libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libtelnet-dev:arm64 zlib1g-dev:arm64
+    libssl-dev:arm64
 )
 if [ "${1:-}" = --run ]; then
     packages=("${run_packages[@]}")

@@ -244,3 +244,44 @@ void FileUnlockWhole(LockedFile& file) {
     CloseFile(file.fd);
     file.fd = -1;
 }
+
+bool FileLockedLength(const LockedFile& file, uintmax_t& length, int& error) {
+    struct stat now;
+    if (fstat(file.fd, &now) != 0) {
+        error = errno;
+        return false;
+    }
+    length = static_cast<uintmax_t>(now.st_size);
+    return true;
+}
+
+void FileReleaseLock(LockedFile& file) {
+    if (file.fd >= 0) SetWholeFileLock(file.fd, F_UNLCK);
+}
+
+bool FileReadAt(const LockedFile& file, uintmax_t offset, char* buffer, size_t size, size_t& got,
+                int& error) {
+    for (;;) {
+        ssize_t n = pread(file.fd, buffer, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        got = static_cast<size_t>(n);
+        return true;
+    }
+}
+
+bool FileAppendToLocked(const LockedFile& file, std::string_view bytes, int& error) {
+    struct stat before;
+    if (fstat(file.fd, &before) != 0 || lseek(file.fd, before.st_size, SEEK_SET) < 0) {
+        error = errno;
+        return false;
+    }
+    if (WriteAllBytes(file.fd, bytes) && fsync(file.fd) == 0) return true;
+    error = errno;
+    while (ftruncate(file.fd, before.st_size) != 0 && errno == EINTR) {
+    }
+    return false;
+}

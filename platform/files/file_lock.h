@@ -76,6 +76,17 @@ bool FileLockWhole(const std::string& name, bool exclusive, const std::function<
 bool FileReadLocked(const LockedFile& file, std::string& bytes, int& error);
 // Releases the lock and closes the file.
 void FileUnlockWhole(LockedFile& file);
+// The locked file's length now.
+bool FileLockedLength(const LockedFile& file, uintmax_t& length, int& error);
+// Releases the lock but keeps the file open: what was read as its length stays readable as it
+// was, since the door only appends and a rewrite renames a new file over the name.
+void FileReleaseLock(LockedFile& file);
+// Reads up to size bytes at offset into buffer; got is 0 at the end of the file.
+bool FileReadAt(const LockedFile& file, uintmax_t offset, char* buffer, size_t size, size_t& got,
+                int& error);
+// Appends the bytes at the end of a file held under the exclusive lock, as one piece, and syncs
+// them; a write that does not complete cuts the file back to its old length.
+bool FileAppendToLocked(const LockedFile& file, std::string_view bytes, int& error);
 
 // How many further tries a lock conflict gets (default 3); each stands for 200 ms of trying
 // again at short intervals.

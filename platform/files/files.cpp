@@ -33,3 +33,9 @@ bool FileExists(std::string_view name) {
 void FileRemoveIfThere(std::string_view name) {
     unlink(FileSystemName(name).c_str());
 }
+
+bool PathsNameOneFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}

@@ -16,3 +16,5 @@ bool PathIsDirectory(std::string_view name);
 bool PathIsRegularFile(std::string_view name);
 // Removes the file of that name when there is one (a directory stays).
 void FileRemoveIfThere(std::string_view name);
+// True when both paths (as given, links followed) name one existing file.
+bool PathsNameOneFile(const std::string& a, const std::string& b);
