@@ -219,6 +219,29 @@ TEST_F(FileReplace, InPlaceATextThatDoesNotFitLeavesTheOldFileWholeAndAShorterOn
     EXPECT_EQ(Read(file), "short\r\n");
 }
 
+TEST_F(FileReplace, InPlaceOnAFullFileSystemTheOldFileStaysWhole) {
+    // A file system with no block left: the old file's last page has room for 6 bytes more.
+    fs::path board = dir / "board";
+    fs::create_directories(board);
+    if (geteuid() != 0 || system(("mount -t tmpfs -o size=64k tmpfs " + board.string() +
+                                  " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no tmpfs to fill";
+    fs::path file = board / "DOOR.SYS";
+    const std::string old(4090, 'o');
+    Write(file, old);
+    chmod(file.c_str(), 0666);
+    {
+        std::ofstream filler(board / "FILLER", std::ios::binary);
+        const std::string block(512, '\0');
+        while (filler.write(block.data(), block.size())) filler.flush();
+    }
+    const bool replaced = ReplaceWithoutDirectoryRights(board, file, std::string(4200, 'n'));
+    const std::string after = Read(file);
+    EXPECT_EQ(system(("umount " + board.string()).c_str()), 0);
+    EXPECT_FALSE(replaced);
+    EXPECT_TRUE(after == old) << "the old file was torn: " << after.size() << " bytes";
+}
+
 TEST_F(FileReplace, OfTwoReplacingOneFileTheSecondWaitsAndFindsTheFirstOnesFile) {
     fs::path file = dir / "DOOR.SYS";
     Write(file, "read by both");
