@@ -223,8 +223,9 @@ TEST_F(FileReplace, InPlaceOnAFullFileSystemTheOldFileStaysWhole) {
     // A file system with no block left: the old file's last page has room for 6 bytes more.
     fs::path board = dir / "board";
     fs::create_directories(board);
-    if (geteuid() != 0 || system(("mount -t tmpfs -o size=64k tmpfs " + board.string() +
-                                  " 2>/dev/null").c_str()) != 0)
+    if (geteuid() != 0 ||
+        system(("mount -t tmpfs -o size=64k tmpfs " + board.string() + " 2>/dev/null").c_str()) !=
+            0)
         GTEST_SKIP() << "no tmpfs to fill";
     fs::path file = board / "DOOR.SYS";
     const std::string old(4090, 'o');
