@@ -149,11 +149,13 @@ bool OverwriteInPlace(const std::string& path, std::string_view bytes, const Fil
 }
 
 // Takes an exclusive lock on the open file, waiting a while for a process that holds it; false
-// with errno (EWOULDBLOCK after the wait) when it cannot be had.
+// with errno (EWOULDBLOCK after the wait) when another holds it still. A file system that has no
+// locks counts as locked: the file is replaced as it would be without them.
 bool LockForReplace(int fd) {
     for (int waited = 0;; waited += 10) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return true;
         if (errno != EWOULDBLOCK || waited >= kLockWaitMs) return false;
         timespec pause = {0, 10 * 1000000};
         nanosleep(&pause, nullptr);
