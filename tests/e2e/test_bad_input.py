@@ -145,16 +145,19 @@ def test_damaged_drop_file_gives_a_message_or_a_sound_start(case, tmp_path):
     assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
 
 
-@pytest.mark.parametrize("kind,line,value", [
-    ("DOORSYS", 4, "-1"), ("DOORSYS", 4, "100000"), ("SFDOORS", 24, "-1"), ("SFDOORS", 24, "1e30"),
-    ("TRIBBS", 11, "-3"), ("TRIBBS", 11, "1e20")])
-def test_a_node_number_outside_0_to_99999_is_damage(kind, line, value, tmp_path):
+@pytest.mark.parametrize("kind,line,value,extra", [
+    ("DOORSYS", 4, "-1", ""), ("DOORSYS", 4, "100000", ""), ("SFDOORS", 24, "-1", ""),
+    ("SFDOORS", 24, "1e30", ""), ("SFDOORS", 24, "1e30", " MULTINODE"), ("TRIBBS", 11, "-3", ""),
+    ("TRIBBS", 11, "1e20", " MULTINODE")])
+def test_a_node_number_outside_0_to_99999_is_damage(kind, line, value, extra, tmp_path):
     # The in-use marker names the node, and a marker with a node outside the range of -N could
-    # not be taken over after a crash: such a file is refused before any marker is made.
+    # not be taken over after a crash: such a file is refused before any marker is made. Under
+    # MULTINODE the node directory is not made either (its name holds the node).
     name, items, whole, _ = KINDS[kind]
     work = str(tmp_path)
     data = crlf(with_line(whole, line, value))
-    rc, stderr, after = run_door(work, name, data, items)
+    rc, stderr, after = run_door(work, name, data, items + extra)
+    assert [n for n in os.listdir(work) if n.startswith("NODE")] == []
     assert_orderly_stop(work, data, rc, stderr, after, "Drop file ( %s ) is damaged: the number "
                         "on line %d is out of range!" % (os.path.join(work, name), line))
 
