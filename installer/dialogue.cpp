@@ -20,11 +20,18 @@ struct InstallerRun {
     bool anyFailure = false;            // some file of some save could not be written
 };
 
-// One question of a set-up screen: note lines shown before it, its prompt, its field.
+// True for an answer of decimal digits only.
+bool IsNumber(const std::string& answer) {
+    return !answer.empty() && answer.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// One question of a set-up screen: note lines shown before it, its prompt, its field, and the
+// check an answer must pass (none: any answer is taken).
 struct Question {
     std::initializer_list<const char*> notes;
     const char* prompt;
     std::string InstallerAnswers::*field;
+    bool (*accepts)(const std::string&) = nullptr;
 };
 
 const Question kConfigQuestions[] = {
@@ -37,10 +44,12 @@ const Question kConfigQuestions[] = {
     {{}, "What is the SysOp's LAST name? ", &InstallerAnswers::sysopLastName},
     {{},
      "Enter communication port number for this configuration (1-8): ",
-     &InstallerAnswers::protocolPort},
+     &InstallerAnswers::protocolPort,
+     IsNumber},
     {{},
      "Enter the locked baud rate of your modem (0 if not locked): ",
-     &InstallerAnswers::protocolSpeed},
+     &InstallerAnswers::protocolSpeed,
+     IsNumber},
 };
 
 const Question kBatchQuestions[] = {
@@ -60,13 +69,20 @@ bool IsLetter(const std::string& answer, char upper) {
     return answer.size() == 1 && (answer[0] == upper || answer[0] == upper - 'A' + 'a');
 }
 
-// Asks each question after an empty line and its notes. False when the input ended.
+// Asks each question after an empty line and its notes, again after a line in light red while
+// the answer is not one it takes. False when the input ended.
 template <size_t N>
 bool AskQuestions(InstallerRun& run, const Question (&questions)[N]) {
     for (const Question& question : questions) {
         PrintLine(run.console);
         for (const char* note : question.notes) PrintLine(run.console, note);
         std::optional<std::string> answer = Ask(run.console, question.prompt);
+        while (answer && question.accepts && !question.accepts(*answer)) {
+            SetColour(run.console, kLightRed);
+            PrintLine(run.console, "Please answer with a number: digits only.");
+            SetColour(run.console, kBrightWhite);
+            answer = Ask(run.console, question.prompt);
+        }
         if (!answer) return false;
         run.answers.*question.field = *answer;
     }

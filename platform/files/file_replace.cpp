@@ -1,9 +1,13 @@
 // Whole-file reads, the write-beside-then-rename replacement of a file, and the replacement of a
-// file read before that is checked to be that file still.
+// file read before that is checked to be that file still, under a lock on it that other nodes
+// replacing the same file wait for.
 #include "platform/files/file_replace.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+// How long a replacement waits for another process's replacement of the same file to end.
+constexpr int kLockWaitMs = 10000;
 
 // The file a path names after following symbolic links; the path itself when it is none.
 std::string ResolvedTarget(const std::string& path) {
@@ -85,14 +92,54 @@ int OpenSameFile(const std::string& path, int flags, const FileIdentity& read, i
     return fd;
 }
 
+// Writes all bytes to fd from offset 0 on.
+bool WriteAllBytesAtStart(int fd, std::string_view bytes) {
+    return lseek(fd, 0, SEEK_SET) == 0 && WriteAllBytes(fd, bytes);
+}
+
+// Makes sure the file can grow to size before a byte of it is overwritten: the blocks are
+// reserved without changing its length (where the file system can), and a file-size limit is
+// looked at first. False, errno telling why, when the room is not there.
+bool ReserveRoom(int fd, off_t size) {
+    rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(size) > limit.rlim_cur) {
+        errno = EFBIG;
+        return false;
+    }
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
+    return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;  // else it is not supported
+}
+
 // Overwrites the file where it stands: for a file that may be written in a directory that may
-// not, where no new file can be made beside it.
+// not, where no new file can be made beside it. The room for a longer text is reserved first; a
+// write that fails all the same puts the old bytes back. A shorter text is written with blanks
+// and a line end up to the old length before the file is cut to it, so that the file is never
+// the new text followed by a piece of the old.
 bool OverwriteInPlace(const std::string& path, std::string_view bytes, const FileIdentity& read,
                       int& error) {
-    int fd = OpenSameFile(path, O_WRONLY, read, error);
+    int fd = OpenSameFile(path, O_RDWR, read, error);
     if (fd < 0) return false;
-    bool ok = WriteAllBytes(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
-              fsync(fd) == 0;
+    std::string old;
+    bool ok = ReadAll(fd, old);
+    if (ok && bytes.size() > old.size()) ok = ReserveRoom(fd, static_cast<off_t>(bytes.size()));
+    if (ok) {
+        std::string text(bytes);
+        if (old.size() > text.size()) {
+            text.append(old.size() - text.size() - 1, ' ');
+            text += '\n';
+        }
+        ok = WriteAllBytesAtStart(fd, text);
+        if (!ok) {
+            error = errno;
+            (void)!WriteAllBytesAtStart(fd, old);
+            (void)!ftruncate(fd, static_cast<off_t>(old.size()));
+            (void)!fsync(fd);
+            close(fd);
+            return false;
+        }
+        ok = ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+    }
     if (!ok) error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -101,11 +148,33 @@ bool OverwriteInPlace(const std::string& path, std::string_view bytes, const Fil
     return ok;
 }
 
+// Takes an exclusive lock on the open file, waiting a while for a process that holds it; false
+// with errno (EWOULDBLOCK after the wait) when another holds it still. A file system that has no
+// locks counts as locked: the file is replaced as it would be without them.
+bool LockForReplace(int fd) {
+    for (int waited = 0;; waited += 10) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return true;
+        if (errno != EWOULDBLOCK || waited >= kLockWaitMs) return false;
+        timespec pause = {0, 10 * 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// The directory part of a path, "." when it names none.
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Writes bytes into a new file beside target with old's permissions, owner and group, syncs it
 // and renames it over target.
 bool RenameNewFileOver(const std::string& target, const struct stat& old, std::string_view bytes,
                        int& error) {
-    std::string pattern = target + ".new-XXXXXX";
+    // A short name of its own, so that a file whose name is near the longest allowed gets one.
+    std::string pattern = DirectoryOf(target) + "/.tolvanes-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
@@ -182,8 +251,11 @@ bool ReadSameFile(const std::string& path, const FileIdentity& read, std::string
     return ok;
 }
 
-bool ReplaceReadFile(const std::string& path, std::string_view bytes, const FileIdentity& read,
-                     int& error) {
+namespace {
+
+// Replaces the file at path, found to be the file read when it was locked.
+bool ReplaceLockedFile(const std::string& path, std::string_view bytes, const FileIdentity& read,
+                       int& error) {
     struct stat old;
     if (lstat(path.c_str(), &old) != 0) {
         error = errno;
@@ -193,12 +265,9 @@ bool ReplaceReadFile(const std::string& path, std::string_view bytes, const File
         error = kReplaceIsLink;
         return false;
     }
+    // Another node may have replaced the file while this one waited for the lock.
     if (!SameFile(old, read)) {
         error = kReplaceOtherFile;
-        return false;
-    }
-    if (!S_ISREG(old.st_mode)) {
-        error = EINVAL;
         return false;
     }
     if (!ModeLetsWrite(old)) {
@@ -208,6 +277,29 @@ bool ReplaceReadFile(const std::string& path, std::string_view bytes, const File
     if (RenameNewFileOver(path, old, bytes, error)) return true;
     if (error == EACCES || error == EPERM) return OverwriteInPlace(path, bytes, read, error);
     return false;
+}
+
+}  // namespace
+
+bool ReplaceReadFile(const std::string& path, std::string_view bytes, const FileIdentity& read,
+                     int& error) {
+    // The lock is held from the check that the name still names the file read to the rename,
+    // so that of two nodes replacing one file the second finds the first one's file.
+    int fd = OpenSameFile(path, O_RDONLY, read, error);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = EINVAL;
+        close(fd);
+        return false;
+    }
+    bool ok = LockForReplace(fd);
+    if (!ok)
+        error = errno;
+    else
+        ok = ReplaceLockedFile(path, bytes, read, error);
+    close(fd);
+    return ok;
 }
 
 std::string FileReplaceErrorText(int error) {

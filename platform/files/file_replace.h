@@ -33,8 +33,11 @@ bool ReadSameFile(const std::string& path, const FileIdentity& read, std::string
 // and its mode lets this user write it (root: any write bit): writes a new file in the same
 // directory with the old file's permissions, flushes it to disk and renames it over the name. A
 // symbolic link at the name is never written through, nor replaced. Where the directory may not
-// be written but the file may, the file is overwritten where it stands instead. False, with the
-// old file untouched and an errno value or one of the kReplace errors in error, on any failure.
+// be written but the file may, the file is overwritten where it stands instead, its room reserved
+// first. An exclusive lock on the file is held from the check to the rename: a second process
+// replacing the same file waits (ten seconds at most) and then finds another file there. False,
+// with the old file untouched and an errno value or one of the kReplace errors in error, on any
+// failure.
 bool ReplaceReadFile(const std::string& path, std::string_view bytes, const FileIdentity& read,
                      int& error);
 // The text of an error of the functions above ("Permission denied", "it is a symbolic link").

@@ -59,6 +59,9 @@ constexpr int64_t kGatherNs = 20 * 1000000;
 // Reads of 16 KB at most per look at the line (16 MB): a flood that outruns them is read on at
 // the next look.
 constexpr int kReadPasses = 1024;
+// Telnet answers waiting for the peer beyond this stop the reading of its input until the peer
+// takes them: a caller who negotiates without reading cannot grow the wire buffer.
+constexpr int kWireLimit = 16384;
 
 struct Line {
     std::atomic<int> fd{-1};  // input, and output too unless outFd differs
@@ -123,6 +126,11 @@ void DrainEvent(int fd) {
     (void)!read(fd, &value, sizeof value);
 }
 
+// True when a telnet line's answers wait unsent beyond the limit: its input is not read.
+bool WireFull(const Line& l) {
+    return l.wireWaiting.load() >= kWireLimit;
+}
+
 bool MayTransmit(const Line& l) {
     return !l.ctsFlow.load() || !l.hasLines || (l.modemStatus.load() & kLineCts);
 }
@@ -153,6 +161,10 @@ void Store(Line& l, const uint8_t* bytes, std::size_t n) {
         return;
     }
     l.decoded.clear();
+    if (l.wireSent > 0) {  // what the peer took goes, so that the buffer holds only what waits
+        l.wire.erase(0, l.wireSent);
+        l.wireSent = 0;
+    }
     TelnetReceive(l.telnet, bytes, n, l.decoded, l.wire);
     l.rx.Put(reinterpret_cast<const uint8_t*>(l.decoded.data()), l.decoded.size());
     l.wireWaiting.store(static_cast<int>(l.wire.size() - l.wireSent));
@@ -162,11 +174,12 @@ enum class Received { kNothing, kBytes, kEnded };
 
 // Reads what the device has into the receive ring, under the line's receive lock, until it has
 // nothing more (or kReadPasses reads): bytes beyond the ring's room are read and lost, as on a
-// UART whose buffer is full, so that what waits in the kernel never outgrows the ring.
+// UART whose buffer is full, so that what waits in the kernel never outgrows the ring. A
+// telnet line whose answers wait unsent is not read until the peer takes them.
 Received ReadInput(Line& l) {
     uint8_t buffer[16384];
     Received result = Received::kNothing;
-    for (int pass = 0; pass < kReadPasses; ++pass) {
+    for (int pass = 0; pass < kReadPasses && !WireFull(l); ++pass) {
         ssize_t n = read(l.fd.load(), buffer, sizeof buffer);
         if (n > 0) {
             Store(l, buffer, static_cast<std::size_t>(n));
@@ -302,7 +315,8 @@ void Serve() {
                 bool pending = l.tx.Used() > 0 || l.wireWaiting.load() > 0;
                 short out = pending && MayTransmit(l) ? POLLOUT : 0;
                 bool split = l.outFd.load() != l.fd.load();
-                short in = l.kitReads.load() ? 0 : POLLIN;  // hang-ups show all the same
+                // Hang-ups show all the same.
+                short in = l.kitReads.load() || WireFull(l) ? 0 : POLLIN;
                 owner[count] = i;
                 generation[count] = l.generation;
                 role[count] = split ? POLLIN : POLLIN | POLLOUT;
@@ -371,9 +385,10 @@ void Kick(Line& l) {
     Signal(controlFd);
 }
 
-// True when the kit's thread may read the line itself: served and not found gone.
+// True when the kit's thread may read the line itself: served, not found gone, and no telnet
+// answers waiting beyond the limit.
 bool KitMayRead(const Line& l) {
-    return Served(l) && !l.kitSawEnd.load() && l.fd.load() >= 0;
+    return Served(l) && !l.kitSawEnd.load() && l.fd.load() >= 0 && !WireFull(l);
 }
 
 // Stops the kit's wait watching the line.

@@ -1,10 +1,13 @@
 // The telnet layer over libtelnet. libtelnet keeps the option states (RFC 1143) and answers
 // requests from its table: the server will echo, suppress go-ahead and speak binary, and
-// accepts binary and suppress-go-ahead from the client; everything else is refused. The
-// end-of-line rule is ours: after a CR, one NUL or LF is dropped.
+// accepts binary and suppress-go-ahead from the client; everything else is refused, once per
+// option and direction (an option never enabled has no state to change, so a repeated request
+// gets no second refusal). The end-of-line rule is ours: after a CR, one NUL or LF is dropped.
 #include "platform/line/telnet_layer.h"
 
 #include <libtelnet.h>
+
+#include <bitset>
 
 namespace {
 
@@ -15,6 +18,15 @@ const telnet_telopt_t kOptions[] = {
     {-1, 0, 0},
 };
 
+// True when the table lets the option be enabled on the side a refusal (WONT: ours, DONT: the
+// peer's) speaks of.
+bool Negotiable(unsigned char refusal, unsigned char option) {
+    for (const telnet_telopt_t* o = kOptions; o->telopt >= 0; ++o)
+        if (o->telopt == option)
+            return refusal == TELNET_WONT ? o->us == TELNET_WILL : o->him == TELNET_DO;
+    return false;
+}
+
 }  // namespace
 
 struct TelnetLayer {
@@ -23,6 +35,8 @@ struct TelnetLayer {
     std::string* wire = nullptr;  // where it puts bytes for the peer
     bool typing = true;
     bool afterCr = false;
+    std::bitset<256> refusedWill;  // options we said WONT to (the peer's DO was refused)
+    std::bitset<256> refusedDo;    // options we said DONT to (the peer's WILL was refused)
 };
 
 namespace {
@@ -42,6 +56,20 @@ void PutData(TelnetLayer& layer, const char* bytes, std::size_t n) {
     }
 }
 
+// True when bytes libtelnet sends while decoding repeat a refusal of an option that can never
+// be enabled: the peer had its answer, and a peer repeating the request gets no more.
+bool RepeatedRefusal(TelnetLayer& layer, const char* bytes, std::size_t n) {
+    if (!layer.data || n != 3 || static_cast<unsigned char>(bytes[0]) != TELNET_IAC) return false;
+    const auto command = static_cast<unsigned char>(bytes[1]);
+    const auto option = static_cast<unsigned char>(bytes[2]);
+    if ((command != TELNET_WONT && command != TELNET_DONT) || Negotiable(command, option))
+        return false;
+    std::bitset<256>& refused = command == TELNET_WONT ? layer.refusedWill : layer.refusedDo;
+    if (refused.test(option)) return true;
+    refused.set(option);
+    return false;
+}
+
 void OnEvent(telnet_t*, telnet_event_t* event, void* user) {
     TelnetLayer& layer = *static_cast<TelnetLayer*>(user);
     switch (event->type) {
@@ -49,7 +77,8 @@ void OnEvent(telnet_t*, telnet_event_t* event, void* user) {
             PutData(layer, event->data.buffer, event->data.size);
             break;
         case TELNET_EV_SEND:
-            if (layer.wire) layer.wire->append(event->data.buffer, event->data.size);
+            if (layer.wire && !RepeatedRefusal(layer, event->data.buffer, event->data.size))
+                layer.wire->append(event->data.buffer, event->data.size);
             break;
         default:
             break;  // negotiations are answered by libtelnet; other commands mean nothing here

@@ -43,6 +43,14 @@ std::string TextValue(std::string_view line) {
     return std::string(line);
 }
 
+std::string WithoutControls(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 32 && c != 127) kept += c;
+    return kept;
+}
+
 const std::string& DropFileLines::Line(int n) const {
     if (n < 1 || static_cast<size_t>(n) > lines.size())
         throw DropFileDamage{"it ends before line " + std::to_string(n)};
@@ -50,7 +58,7 @@ const std::string& DropFileLines::Line(int n) const {
 }
 
 std::string DropFileLines::Text(int n) const {
-    return TextValue(Line(n));
+    return WithoutControls(TextValue(Line(n)));
 }
 
 double DropFileLines::Number(int n) const {

@@ -28,15 +28,22 @@ std::vector<std::string> SplitDropFileLines(std::string_view bytes);
 // with a double quote is the text up to the next one, without the quotes.
 std::string TextValue(std::string_view line);
 
+// The text without its control characters (codes below 32, and 127): a caller's name or city
+// from a drop file reaches every reader of the ads, so no escape sequence may ride in it. Every
+// other byte, the CP437 characters above 127 included, is kept.
+std::string WithoutControls(std::string_view text);
+
 // The lines of one text drop file, with the checked reads the readers need. Every read throws
 // DropFileDamage when the line is missing or its value is not what the format says.
 struct DropFileLines {
     std::vector<std::string> lines;
 
     explicit DropFileLines(std::string_view bytes) : lines(SplitDropFileLines(bytes)) {}
-    // The whole line n.
+    // The whole line n, exactly as it is.
     const std::string& Line(int n) const;
-    // The text value of line n.
+    // The whole line n as a text: without its control characters.
+    std::string LineText(int n) const { return WithoutControls(Line(n)); }
+    // The text value of line n, without its control characters.
     std::string Text(int n) const;
     // The number on line n.
     double Number(int n) const;

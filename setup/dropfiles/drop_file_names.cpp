@@ -1,5 +1,5 @@
-// Helpers the readers share: port numbers from port texts, the caller's line, yes/no values and
-// the first and last name.
+// Helpers the readers share: port numbers from port texts, the caller's line, node numbers,
+// yes/no values and the first and last name.
 #include <algorithm>
 
 #include "setup/dropfiles/drop_file_parse.h"
@@ -47,6 +47,14 @@ std::string CallerName(const DropFileLines& file, int realName, int alias) {
         throw DropFileDamage{"line " + std::to_string(realName) + " holds no name"};
     throw DropFileDamage{"lines " + std::to_string(std::min(realName, alias)) + " and " +
                          std::to_string(std::max(realName, alias)) + " hold no name"};
+}
+
+double NodeNumber(const DropFileLines& file, int n) {
+    constexpr double kHighestNode = 99999;
+    const double node = file.Number(n);
+    if (!(node >= 0 && node <= kHighestNode))
+        throw DropFileDamage{"the number on line " + std::to_string(n) + " is out of range"};
+    return node;
 }
 
 bool YesValue(const DropFileLines& file, int n) {

@@ -16,7 +16,7 @@ constexpr size_t kExitInfoSecurity = 373;   // word: the user record's security 
 constexpr size_t kExitInfoTimeLimit = 435;  // word: the call's time limit in minutes
 
 // A text field of PCBOARD.SYS: its bytes with trailing blanks and NULs removed (boards pad
-// with either).
+// with either), without control characters.
 std::string PcbTextField(std::string_view record, size_t offset, size_t size);
 // PCBOARD.SYS of version 14: the 128-byte record.
 void ParsePcbSys14(std::string_view bytes);
@@ -61,6 +61,11 @@ void SetCallerLine(bool local, double port, double rate);
 // A name line of the formats that give a real name and an alias: the real name, or the alias
 // when the real name is empty; a file that gives neither is damaged.
 std::string CallerName(const DropFileLines& file, int realName, int alias);
+// The node number on line n, which must lie within 0 to 99999 as one of -N must: the in-use
+// marker and the node directory name it, and a marker with another node in it could never be
+// taken over. Outside that range the file is damaged. The value is kept as written (a fraction
+// too), for the write-back.
+double NodeNumber(const DropFileLines& file, int n);
 // A yes/no value of the newer formats: a text starting with Y or T ("Y", "YES", "TRUE" in any
 // letter case) or a number other than 0.
 bool YesValue(const DropFileLines& file, int n);

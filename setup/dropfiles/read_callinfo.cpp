@@ -20,11 +20,11 @@ void ParseCallInfo(std::string_view bytes) {
     door.dataBits = 8;
     door.userName = file.Text(1);
     int32_t speed = SpeedOfCode(file.Whole(2, INT32_MIN, INT32_MAX));
-    door.city = file.Line(3);
+    door.city = file.LineText(3);
     door.securityLevel = file.Int32(4);
     door.minutesAllowed = static_cast<Number>(file.Number(5));
     door.graphicsMode = file.Text(6) == "COLOR" ? 1 : 0;
-    door.password = file.Text(7);
+    door.password = TextValue(file.Line(7));  // never shown; written back as it was
     door.userRecordNumber = static_cast<Number>(file.Number(8));
     door.callInfo9 = file.Int16(9);
     door.callInfo10 = file.Text(10);

@@ -42,7 +42,7 @@ void ParseDoor32(std::string_view bytes) {
     door.securityLevel = file.Int32(8);
     door.minutesAllowed = static_cast<Number>(file.Number(9));
     door.graphicsMode = file.Whole(10, 0, 4) == 0 ? 0 : 1;  // ANSI, AVATAR, RIP, MaxGfx: ANSI
-    door.nodeNumber = static_cast<Number>(file.Number(11));
+    door.nodeNumber = NodeNumber(file, 11);
     if (door.userName.empty()) throw DropFileDamage{"line 6 holds no name"};
 
     door.dataBits = 8;

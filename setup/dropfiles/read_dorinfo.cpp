@@ -20,9 +20,9 @@ void ParseDorInfo(std::string_view bytes) {
         if (bits >= '5' && bits <= '8') door.dataBits = bits - '0';
     }
     file.Number(6);  // written back in the number format
-    door.firstName = file.Line(7);
-    door.lastName = file.Line(8);
-    door.city = file.Line(9);
+    door.firstName = file.LineText(7);
+    door.lastName = file.LineText(8);
+    door.city = file.LineText(9);
     door.graphicsMode = static_cast<Number>(file.Number(10));
     door.securityLevel = file.Int32(11);
     door.minutesAllowed = static_cast<Number>(file.Number(12));

@@ -45,7 +45,7 @@ int32_t SpeedOf(std::string_view text) {
 std::string PcbTextField(std::string_view record, size_t offset, size_t size) {
     std::string_view text = record.substr(offset, size);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
-    return std::string(text);
+    return WithoutControls(text);
 }
 
 void ParsePcbSys14(std::string_view bytes) {

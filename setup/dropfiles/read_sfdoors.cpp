@@ -36,9 +36,9 @@ void ParseSfDoors(std::string_view bytes) {
     door.sysopNext = YesValue(file, 17) ? kFlagOn : kFlagOff;
     const double portRate = file.Number(20);
     door.conferenceNumber = file.Int16(22);
-    door.nodeNumber = static_cast<Number>(file.Number(24));
+    door.nodeNumber = NodeNumber(file, 24);
     door.homePhone = file.Text(31);
-    door.city = file.Line(32);
+    door.city = file.LineText(32);
 
     // The port runs at its locked rate where the board gives one, as DOOR.SYS's line 5.
     SetCallerLine(rate == 0 || port == 0, port, portRate > 0 ? portRate : rate);

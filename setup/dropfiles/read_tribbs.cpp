@@ -22,8 +22,8 @@ void ParseTriBbs(std::string_view bytes) {
     door.graphicsMode = YesValue(file, 6) ? 1 : 0;
     door.minutesAllowed = static_cast<Number>(file.Number(7));
     door.homePhone = file.Text(8);
-    door.city = file.Line(9);
-    door.nodeNumber = static_cast<Number>(file.Number(11));
+    door.city = file.LineText(9);
+    door.nodeNumber = NodeNumber(file, 11);
     const double port = file.Number(12);
     const double rate = file.Number(13);
     const double portRate = file.Number(14);

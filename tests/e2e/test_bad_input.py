@@ -145,6 +145,23 @@ def test_damaged_drop_file_gives_a_message_or_a_sound_start(case, tmp_path):
     assert not os.path.exists(os.path.join(work, "DORINUSE.LCK"))
 
 
+@pytest.mark.parametrize("kind,line,value,extra", [
+    ("DOORSYS", 4, "-1", ""), ("DOORSYS", 4, "100000", ""), ("SFDOORS", 24, "-1", ""),
+    ("SFDOORS", 24, "1e30", ""), ("SFDOORS", 24, "1e30", " MULTINODE"), ("TRIBBS", 11, "-3", ""),
+    ("TRIBBS", 11, "1e20", " MULTINODE")])
+def test_a_node_number_outside_0_to_99999_is_damage(kind, line, value, extra, tmp_path):
+    # The in-use marker names the node, and a marker with a node outside the range of -N could
+    # not be taken over after a crash: such a file is refused before any marker is made. Under
+    # MULTINODE the node directory is not made either (its name holds the node).
+    name, items, whole, _ = KINDS[kind]
+    work = str(tmp_path)
+    data = crlf(with_line(whole, line, value))
+    rc, stderr, after = run_door(work, name, data, items + extra)
+    assert [n for n in os.listdir(work) if n.startswith("NODE")] == []
+    assert_orderly_stop(work, data, rc, stderr, after, "Drop file ( %s ) is damaged: the number "
+                        "on line %d is out of range!" % (os.path.join(work, name), line))
+
+
 def test_pcboard_of_nul_bytes_is_a_local_caller_who_needs_a_terminal(tmp_path):
     # NUL is padding in PCBOARD.SYS, as a blank is: the port digit is left open, which makes
     # the visit local, and a local visit without a terminal stops at once, file untouched.
@@ -175,14 +192,14 @@ def test_out_of_range_values_are_written_back_sound():
     back after a hang-up has its 31 lines with numbers the format can hold."""
     v = RemoteVisit("DOORSYS")
     try:
-        v.door.put("DOOR.SYS", with_line(with_line(door_sys(), 19, "9" * 40), 4, "-99999999999"))
+        v.door.put("DOOR.SYS", with_line(door_sys(), 19, "9" * 40))
         v.start()
         v.to_main_menu()
         v.caller.hang_up()
         assert v.door.result().rc == 0
         lines = v.drop_file().decode("latin-1").split("\r\n")
         assert lines[-1] == "" and len(lines) == 32
-        for number in (4, 18, 19):
+        for number in (18, 19):
             value = lines[number - 1].strip()
             assert value.lstrip("-").isdigit() and len(value) <= 20, (number, value)
     finally:

@@ -498,6 +498,8 @@ def test_without_a_configuration_file_the_defaults_stand_in():
 
 @pytest.mark.parametrize("args,message", [
     (["-D", "DOOR.SYS", "-N", "x1"], "Node number ( x1 ) is not a number from 0 to 99999!"),
+    (["-D", "DOOR.SYS", "-N", "100000"],
+     "Node number ( 100000 ) is not a number from 0 to 99999!"),
     (["-D", "DOOR.SYS", "-N"], "Option ( -N ) needs a value!"),
     (["NODE1.CFG", "--dropfile"], "Option ( --dropfile ) needs a value!"),
     (["-N", "2"], "No configuration file given!"),

@@ -69,13 +69,16 @@ def packets_until(sock, marker, timeout=20):
     return got
 
 
-@pytest.mark.parametrize("items", ["RAWSOCKET", "TELNET"])
+# With both items RAWSOCKET wins: no telnet on the socket.
+@pytest.mark.parametrize("items", ["RAWSOCKET", "TELNET", "TELNET RAWSOCKET"])
 def test_what_the_door_sends_for_one_key_leaves_in_one_write(items):
     caller, given = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
     door = SocketDoor(given, items)
-    enter = b"\r" if items == "RAWSOCKET" else b"\r\0"
+    raw = "RAWSOCKET" in items
+    enter = b"\r" if raw else b"\r\0"
     try:
-        packets_until(caller, PRESS_ANY_KEY)
+        welcome = b"".join(packets_until(caller, PRESS_ANY_KEY))
+        assert (b"\xff" in welcome) != raw, welcome[:40]  # telnet's offers come first
         for key, marker, what in [(b" ", MENU_PROMPT.encode(), "the menu"),
                                   (enter, MENU_PROMPT.encode(), "the menu after Enter"),
                                   (b"E", EDITOR_PROMPT, "the editor's screen")]:

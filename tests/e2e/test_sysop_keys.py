@@ -178,3 +178,21 @@ def test_chat_over_a_half_answer():
         assert left_after >= left_before - 1, (left_before, left_after, credit)
     finally:
         v.close()
+
+
+def test_the_boards_sysop_and_highest_node_reach_the_chat_and_the_drop_file():
+    # --sysop in place of configuration lines 3 and 4, first name first; -N 99999 is the
+    # highest node number there is, and DOOR.SYS is written back with it.
+    v = Visit(drop="DOOR.SYS", items=" -N 99999 --sysop 'Jane Doe'")
+    try:
+        v.start()
+        v.door.key("F10")
+        v.caller.wait_for("This is Jane Doe.")
+        v.door.key("Escape")
+        v.caller.wait_for("Sysop ended chat at")
+        v.caller.wait_for(MENU_PROMPT)
+        v.caller.send("Q")
+        assert v.door.wait_exit() == 0
+        assert open(v.door.path("DOOR.SYS"), "rb").read().split(b"\r\n")[3] == b" 99999 "
+    finally:
+        v.close()

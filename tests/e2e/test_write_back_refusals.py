@@ -73,6 +73,6 @@ def test_write_back_writes_only_the_file_read_at_start_up(case):
         assert stat.S_IMODE(os.lstat(drop).st_mode) == mode
         for target in targets:
             assert open(target, "rb").read() == OTHER_NODE
-        assert not [n for n in os.listdir(v.door.dir) if ".new-" in n]
+        assert not [n for n in os.listdir(v.door.dir) if n.startswith(".tolvanes-")]
     finally:
         v.close()

@@ -19,7 +19,7 @@ from doorlib import BIN, MENU_PROMPT, SOURCE
 from receiver import receive
 from visit import Visit
 
-BUILD = os.path.dirname(os.path.abspath(BIN))
+BUILD = os.environ.get("TOLVANES_BUILD_DIR") or os.path.dirname(os.path.abspath(BIN))
 SOURCE_DIR = os.path.realpath(SOURCE)
 COMMANDS = ["COPY", "PKZIP", "SDSZM.BAT", "SX1K.BAT", "SXCRC.BAT", "SYDSZ.BAT", "SYG.BAT",
             "SZDSZ.BAT"]
@@ -136,9 +136,10 @@ def test_installed_files_name_no_path_of_the_source_or_build_tree(stage):
 def test_build_tree_door_finds_the_source_commands_through_a_link_beside_it():
     r = subprocess.run([BIN, "--version"], capture_output=True, text=True, cwd="/")
     folders = [line.strip() for line in r.stdout.splitlines() if line.startswith("  /")]
-    assert folders[-1] == os.path.join(BUILD, "dos") + "  (in use)", r.stdout
-    assert os.path.realpath(os.path.join(BUILD, "dos")) == os.path.join(SOURCE_DIR, "dos")
-    # Kestrun's KESTRUN.DOC is beside it in the build tree too.
+    beside = os.path.join(os.path.dirname(os.path.abspath(BIN)), "dos")
+    assert folders[-1] == beside + "  (in use)", r.stdout
+    assert os.path.realpath(beside) == os.path.join(SOURCE_DIR, "dos")
+    # Kestrun's KESTRUN.DOC is in the build tree too.
     assert os.path.isfile(os.path.join(BUILD, "KESTRUN.DOC"))
 
 

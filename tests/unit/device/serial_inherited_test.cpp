@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <termios.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -147,6 +149,57 @@ TEST_F(InheritedSocket, AnswersOrRefusesNegotiationsAndKeepsThemFromTheCaller) {
                           IAC, WILL, '\x00'});
     EXPECT_EQ(line.Read(6), (std::string{IAC, WONT, '\x18', IAC, DONT, '\x1F'}));
     EXPECT_EQ(Received(1), "k");
+    EXPECT_EQ(line.Read(1, 200), "");
+}
+
+TEST_F(InheritedSocket, ARefusedOptionIsRefusedOnceHoweverOftenItIsAskedFor) {
+    Open();
+    line.Read(kOffers.size());
+    std::string storm;
+    for (int i = 0; i < 2000; ++i) storm += std::string{IAC, DO, '\xC8', IAC, WILL, '\x01'};
+    line.Send(storm + "k");
+    EXPECT_EQ(Received(1), "k");
+    EXPECT_EQ(line.Read(7, 300), (std::string{IAC, WONT, '\xC8', IAC, DONT, '\x01'}));
+}
+
+TEST_F(InheritedSocket, ACallerNegotiatingWithoutReadingIsNotReadPastWhatWaitsForIt) {
+    // Every DONT ECHO and DO ECHO changes the option's state, so each is answered. While the
+    // caller reads none of the answers the door stops reading, so that its buffer stays small;
+    // once the caller reads, every answer arrives and the input after the storm too.
+    Open();
+    line.Read(kOffers.size());
+    std::string pair = {IAC, DONT, '\x01', IAC, DO, '\x01'};
+    std::string storm;
+    for (int i = 0; i < 200000; ++i) storm += pair;  // 1.2 MB, far beyond the socket's buffers
+    storm += "k";
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        for (std::size_t done = 0; done < storm.size();) {
+            ssize_t n = write(line.peer, storm.data() + done, storm.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        sent = true;
+    });
+    int most = 0;
+    for (int i = 0; i < 150; ++i) {  // the sender blocks: the door has stopped reading
+        int error = 0, sentBytes = 0, waiting = 0;
+        EXPECT_EQ(ComRead(kPort, kComReadMax, error), "");
+        ComOutputStatus(kPort, sentBytes, waiting, error);
+        most = std::max(most, waiting);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(sent.load());
+    EXPECT_LT(most, 64 * 1024);
+    std::string answers;
+    std::string expected = {IAC, WILL, '\x01'};  // the first DONT found the offer unanswered
+    for (int i = 1; i < 200000; ++i) expected += std::string{IAC, WONT, '\x01', IAC, WILL, '\x01'};
+    std::thread reader([&] { answers = line.Read(expected.size(), 2000, false); });
+    EXPECT_EQ(Received(1), "k");
+    reader.join();
+    sender.join();
+    ASSERT_EQ(answers.size(), expected.size());
+    EXPECT_TRUE(answers == expected);
     EXPECT_EQ(line.Read(1, 200), "");
 }
 

@@ -157,6 +157,19 @@ TEST_F(InstallerDialogue, AFileThatCannotBeWrittenIsNamedOnTheSaveAndCompletionS
     EXPECT_EQ(ReadBytes(dir / "NODE.BAT").substr(0, 11), "@ECHO OFF\r\n");
 }
 
+TEST_F(InstallerDialogue, ThePortAndTheSpeedAreAskedAgainUntilTheyAreNumbers) {
+    // The door hands these two lines to the protocol scripts: no shell text may get there.
+    Script config = ConfigAnswers("NODE.CFG", "Board");
+    config.erase(config.begin() + 5, config.end());
+    const Script port = {"2; touch PWNED #", "", "-1", "2"};
+    const Script speed = {"38400 ", "$(reboot)", "38400"};
+    const std::string output = RunWith(Concat(
+        {{"", "", "Y"}, config, port, speed, {"", "C"}, BatchAnswers("NODE.BAT", ""), {"C", "N"}}));
+    EXPECT_EQ(CountOf(output, "Please answer with a number: digits only."), 5);
+    EXPECT_EQ(ReadBytes(dir / "NODE.CFG"),
+              "C:\\PCB\\PCBOARD.SYS\r\nBoard\r\nSam\r\nSysop\r\n2\r\n38400\r\n");
+}
+
 TEST_F(InstallerDialogue, EndOfInputAnywhereEndsTheProgramInOrder) {
     const Script full = Concat({{"", "", "Y"},
                                 ConfigAnswers("NODE.CFG", "Board"),

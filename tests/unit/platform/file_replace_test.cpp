@@ -2,7 +2,11 @@
 // found at the name, and failures that leave the old file alone.
 #include "platform/files/file_replace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -162,28 +167,32 @@ TEST_F(FileReplace, FailuresLeaveTheOldFileAsItWas) {
     EXPECT_FALSE(ReadWholeFile((dir / "MISSING.SYS").string(), bytes));
 }
 
-// Runs the replacement as a user who may write the file but not its directory: the test's own
-// user when it is not root (the directory made read-only), else "nobody" in a child process.
-bool ReplaceWithoutDirectoryRights(const fs::path& dir, const fs::path& file) {
+// Runs the replacement as a user who may write the file but not its directory, in a child
+// process: the test's own user when it is not root (the directory made read-only), else
+// "nobody". With a size limit, the child may write no file beyond it (a full disk).
+bool ReplaceWithoutDirectoryRights(const fs::path& dir, const fs::path& file,
+                                   const std::string& bytes = "new contents",
+                                   rlim_t sizeLimit = RLIM_INFINITY) {
     std::string old;
     FileIdentity read;
     if (!ReadWholeFile(file.string(), old, &read)) return false;
-    int error = 0;
-    if (geteuid() != 0) {
+    if (geteuid() != 0)
         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-        bool ok = ReplaceReadFile(file.string(), "new contents", read, error);
-        fs::permissions(dir, fs::perms::owner_all);
-        return ok;
-    }
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
+    else
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
     pid_t child = fork();
     if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-        _exit(ReplaceReadFile(file.string(), "new contents", read, error) ? 0 : 1);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {sizeLimit, sizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        int error = 0;
+        _exit(ReplaceReadFile(file.string(), bytes, read, error) ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
+    fs::permissions(dir, fs::perms::owner_all);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -194,6 +203,78 @@ TEST_F(FileReplace, AWritableFileInADirectoryThatIsNotIsOverwrittenInPlace) {
     ASSERT_TRUE(ReplaceWithoutDirectoryRights(dir, file));
     EXPECT_EQ(Read(file), "new contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileReplace, InPlaceATextThatDoesNotFitLeavesTheOldFileWholeAndAShorterOneIsCutToSize) {
+    fs::path file = dir / "DOOR.SYS";
+    const std::string old(4090, 'o');
+    Write(file, old);
+    chmod(file.c_str(), 0666);
+    const std::string longer = std::string(4200, 'n');
+    EXPECT_FALSE(ReplaceWithoutDirectoryRights(dir, file, longer, 4096));
+    EXPECT_TRUE(Read(file) == old) << "the old file was torn";
+    ASSERT_TRUE(ReplaceWithoutDirectoryRights(dir, file, longer, 8192));
+    EXPECT_TRUE(Read(file) == longer);
+    ASSERT_TRUE(ReplaceWithoutDirectoryRights(dir, file, "short\r\n"));
+    EXPECT_EQ(Read(file), "short\r\n");
+}
+
+TEST_F(FileReplace, InPlaceOnAFullFileSystemTheOldFileStaysWhole) {
+    // A file system with no block left: the old file's last page has room for 6 bytes more.
+    fs::path board = dir / "board";
+    fs::create_directories(board);
+    if (geteuid() != 0 ||
+        system(("mount -t tmpfs -o size=64k tmpfs " + board.string() + " 2>/dev/null").c_str()) !=
+            0)
+        GTEST_SKIP() << "no tmpfs to fill";
+    fs::path file = board / "DOOR.SYS";
+    const std::string old(4090, 'o');
+    Write(file, old);
+    chmod(file.c_str(), 0666);
+    {
+        std::ofstream filler(board / "FILLER", std::ios::binary);
+        const std::string block(512, '\0');
+        while (filler.write(block.data(), block.size())) filler.flush();
+    }
+    const bool replaced = ReplaceWithoutDirectoryRights(board, file, std::string(4200, 'n'));
+    const std::string after = Read(file);
+    EXPECT_EQ(system(("umount " + board.string()).c_str()), 0);
+    EXPECT_FALSE(replaced);
+    EXPECT_TRUE(after == old) << "the old file was torn: " << after.size() << " bytes";
+}
+
+TEST_F(FileReplace, OfTwoReplacingOneFileTheSecondWaitsAndFindsTheFirstOnesFile) {
+    fs::path file = dir / "DOOR.SYS";
+    Write(file, "read by both");
+    std::string old;
+    FileIdentity read;
+    ASSERT_TRUE(ReadWholeFile(file.string(), old, &read));
+    // The first node holds the file's lock between its check and its rename.
+    int first = open(file.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(first, LOCK_EX), 0);
+    bool secondOk = true;
+    int secondError = 0;
+    std::thread second(
+        [&] { secondOk = ReplaceReadFile(file.string(), "second", read, secondError); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Write(dir / "first.new", "first");
+    fs::rename(dir / "first.new", file);
+    close(first);
+    second.join();
+    EXPECT_FALSE(secondOk);
+    EXPECT_EQ(secondError, kReplaceOtherFile);
+    EXPECT_EQ(Read(file), "first");
+}
+
+TEST_F(FileReplace, AFileWhoseNameIsAsLongAsAllowedIsReplacedAsAnyOther) {
+    for (size_t length : {240u, 245u, 255u}) {
+        fs::path file = dir / std::string(length, 'D');
+        Write(file, "old");
+        EXPECT_TRUE(Replace(file, "new")) << length;
+        EXPECT_EQ(Read(file), "new");
+        fs::remove(file);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
 }
 
 }  // namespace

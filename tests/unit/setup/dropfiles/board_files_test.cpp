@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "drop_file_fixture.h"
 #include "setup/dropfiles/drop_file_parse.h"
@@ -282,6 +284,115 @@ TEST(BoardFiles, SynchronetCallInfoComesBackWithItsLinesAndLineEnds) {
             EXPECT_EQ(TextValue(after.Line(n)), TextValue(before.Line(n)));
     }
     EXPECT_EQ(BytesAfterLine(written, 28), BytesAfterLine(old, 28));
+}
+
+// A reader and the board's own file it reads.
+struct Reader {
+    const char* file;
+    void (*parse)(std::string_view);
+};
+const Reader kChain{"CHAIN.TXT", ParseChainTxt}, kDoorFile{"DOORFILE.SR", ParseDoorFileSr},
+    kSfDoors{"SFDOORS.DAT", ParseSfDoors}, kTriBbs{"TRIBBS.SYS", ParseTriBbs},
+    kDoorSys{"DOOR.SYS", ParseDoorSys}, kDoor32{"DOOR32.SYS", ParseDoor32},
+    kDorInfo{"DORINFO1.DEF", ParseDorInfo}, kCallInfo{"CALLINFO.BBS", ParseCallInfo};
+
+// The board's file of the reader with the given lines replaced.
+std::string Edited(const Reader& reader, const std::vector<std::pair<int, std::string>>& lines) {
+    std::string file = Board(std::string("synchronet/") + reader.file);
+    for (const auto& [n, value] : lines) file = WithLine(file, n, value);
+    return file;
+}
+
+TEST(BoardFiles, WhereTwoLinesCouldGiveAValueTheReaderTakesTheRightOne) {
+    struct Case {
+        Reader reader;
+        std::vector<std::pair<int, std::string>> lines;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        // The real name, not the handle.
+        {kChain,
+         {{2, "SPEEDY"}, {3, "Mary Jones"}},
+         [] { EXPECT_EQ(door.userName, "Mary Jones"); }},
+        {kChain, {{2, "SPEEDY"}, {3, ""}}, [] { EXPECT_EQ(door.userName, "SPEEDY"); }},
+        // No minutes left is no time, not the day of a caller without a limit.
+        {kDoorFile, {{7, "0"}}, [] { EXPECT_EQ(door.minutesAllowed, 0); }},
+        // The locked port rate over the caller's; the caller's where none is locked.
+        {kSfDoors, {{5, "14400"}, {20, "38400"}}, [] { EXPECT_EQ(door.baudRate, 38400); }},
+        {kSfDoors, {{5, "14400"}, {20, "0"}}, [] { EXPECT_EQ(door.baudRate, 14400); }},
+        {kTriBbs, {{13, "14400"}, {14, "38400"}}, [] { EXPECT_EQ(door.baudRate, 38400); }},
+        {kDoorSys, {{2, "14400"}, {5, "38400"}}, [] { EXPECT_EQ(door.baudRate, 38400); }},
+        {kDoorSys, {{2, "14400"}, {5, "0"}}, [] { EXPECT_EQ(door.baudRate, 14400); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reader.file) + " line " + std::to_string(c.lines[0].first));
+        ResetDoorState();
+        c.reader.parse(Edited(c.reader, c.lines));
+        c.check();
+    }
+}
+
+TEST(BoardFiles, ANodeNumberOutsideWhatMinusNTakesIsDamage) {
+    // The in-use marker names the node: one outside 0-99999 would make a marker that no node
+    // could take over after a crash.
+    struct Case {
+        Reader reader;
+        int line;
+        const char* value;
+        float node;  // -1: damaged
+    };
+    const Case cases[] = {
+        {kSfDoors, 24, "-1", -1},      {kSfDoors, 24, "1e30", -1},  {kSfDoors, 24, "99999", 99999},
+        {kTriBbs, 11, "-3", -1},       {kTriBbs, 11, "1e20", -1},   {kTriBbs, 11, "0", 0},
+        {kDoorSys, 4, "-1", -1},       {kDoorSys, 4, "100000", -1}, {kDoorSys, 4, "99999", 99999},
+        {kDoorSys, 4, "2.5", 2.5},     {kDoor32, 11, "-1", -1},     {kDoor32, 11, "1e300", -1},
+        {kDoor32, 11, "99999", 99999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reader.file) + " " + c.value);
+        const std::string damage = DamageOf(c.reader.parse, Edited(c.reader, {{c.line, c.value}}));
+        if (c.node < 0) {
+            EXPECT_EQ(damage, "the number on line " + std::to_string(c.line) + " is out of range");
+        } else {
+            EXPECT_EQ(damage, "");
+            EXPECT_EQ(door.nodeNumber, c.node);
+        }
+    }
+}
+
+TEST(BoardFiles, NamesAndTextsLoseTheirControlCharactersAndKeepCp437) {
+    // Escape sequences in a name would reach every caller who reads the caller's ads.
+    const std::string hostile = "\x1b]0;own\x07Mary\x1b[6n \x8e\x99ller\x1b[2J\x7f\t";
+    const std::string shown = "]0;ownMary[6n \x8e\x99ller[2J";
+    struct Case {
+        Reader reader;
+        int line;
+        std::function<std::string()> field;
+    };
+    const Case cases[] = {
+        {kChain, 3, [] { return door.userName; }},
+        {kDoorFile, 8, [] { return door.userName; }},
+        {kSfDoors, 2, [] { return door.userName; }},
+        {kTriBbs, 2, [] { return door.userName; }},
+        {kDoorSys, 10, [] { return door.userName; }},
+        {kDoor32, 6, [] { return door.userName; }},
+        {kDorInfo, 7, [] { return door.firstName; }},
+        {kCallInfo, 1, [] { return door.userName; }},
+        {kDoorSys, 11, [&] { return door.city.Text().substr(0, shown.size()); }},
+        {kSfDoors, 32, [&] { return door.city.Text().substr(0, shown.size()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reader.file) + " line " + std::to_string(c.line));
+        ResetDoorState();
+        c.reader.parse(Edited(c.reader, {{c.line, hostile}}));
+        EXPECT_EQ(c.field(), shown);
+    }
+    // PCBOARD.SYS's name field as well.
+    std::string record = Board("synchronet/PCBOARD.SYS");
+    record.replace(84, 6, "\x1b[2JAl");
+    ResetDoorState();
+    ParsePcbSys14(record);
+    EXPECT_EQ(door.userName.substr(0, 5), "[2JAl");
 }
 
 }  // namespace
