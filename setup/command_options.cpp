@@ -37,6 +37,8 @@ const OptionName* OptionOf(const std::string& arg, bool& hasInline, std::string&
     return nullptr;
 }
 
+constexpr std::string_view kSysopConsoleOption = "--sysop-console";
+
 bool StartsWith(const std::string& text, std::string_view head) {
     return text.compare(0, head.size(), head) == 0;
 }
@@ -47,6 +49,10 @@ CommandOptions TakeCommandOptions(std::vector<std::string>& args) {
     CommandOptions options;
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == kSysopConsoleOption) {
+            options.sysopConsole = true;
+            continue;
+        }
         bool hasInline = false;
         std::string value;
         const OptionName* option = OptionOf(args[i], hasInline, value);

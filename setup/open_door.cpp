@@ -15,6 +15,7 @@
 #include "platform/files/file_lock.h"
 #include "platform/files/files.h"
 #include "platform/files/line_file.h"
+#include "platform/line/serial_inherited.h"
 #include "platform/terminal/terminal_view.h"
 #include "setup/command_options.h"
 #include "setup/door_log.h"
@@ -320,12 +321,16 @@ void OpenDoor() {
 
     TakeNodeOption();
 
+    // A board's caller may reach the door through a terminal that looks like the sysop's: a
+    // visit from a drop file shows no sysop's screen or keys on it unless --sysop-console says
+    // the terminal is the sysop's. A line on standard input and output is never drawn on.
+    door.sysopConsole = kind == DropFileKind::Local || options.sysopConsole;
+    if ((door.baudRate != 1 && !door.sysopConsole) || StdioIsCallerLine()) ViewLeaveTerminal();
+
     // A drop file that makes the visit local (COM0:, comm type 0, ...) needs the local keyboard,
     // which a terminal gives only once the local screen has started on it.
     ViewStart();
-    if (door.baudRate == 1 && kind != DropFileKind::Local)
-        RequireLocalKeyboard(kind == DropFileKind::Door32 ? Door32LocalVisitAdvice()
-                                                          : std::string());
+    if (door.baudRate == 1 && kind != DropFileKind::Local) RequireLocalKeyboard();
 
     // 15.
     door.timeAdjustment = 0;

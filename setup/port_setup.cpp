@@ -4,6 +4,7 @@
 
 #include "device/serial.h"
 #include "device/serial_ports.h"
+#include "platform/terminal/terminal_view.h"
 #include "setup/open_door.h"
 #include "setup/port_speed.h"
 #include "state/door_state.h"
@@ -50,4 +51,10 @@ void OpenComPort(const std::string& irqItem, const std::string& addrItem) {
         StartupFailure({{"Error " + std::to_string(error) + " opening comm port", kLightRed}});
     int flowError = 0;
     ComSetCtsFlow(port, true, flowError);
+    // A port no TOLVANES_COM<n> names is the serial device of its number: say which, since on a
+    // board that meant another line nobody will ever call there.
+    if (!ComPortDeviceNamed(port))
+        ViewNoticeLine("Waiting for the caller on ( " + ComDevicePath(port) + " ): COM" +
+                       std::to_string(port) + " of the drop file, TOLVANES_COM" +
+                       std::to_string(port) + " not set.");
 }

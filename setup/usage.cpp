@@ -46,6 +46,7 @@ constexpr UsageRow kOptions[] = {
     {"-N NODE, --node NODE", "the node number, in place of the drop file's"},
     {"--board NAME", "the BBS name, in place of line 2 (default: \"the BBS\")"},
     {"--sysop \"FIRST LAST\"", "the sysop's name, lines 3 and 4 (default: \"The Sysop\")"},
+    {"--sysop-console", "a drop file's visit: the terminal is the sysop's (screen, keys, shell)"},
 };
 
 // The forms of TOLVANES_COM<n>, the caller's line of logical port n (the drop file's COMn).

@@ -206,6 +206,11 @@ bool IsOpen(int fd) {
 
 }  // namespace
 
+bool DescriptorIsLine(int fd) {
+    struct stat info {};
+    return fd >= 0 && fstat(fd, &info) == 0 && (S_ISSOCK(info.st_mode) || isatty(fd) == 1);
+}
+
 bool IsInheritedLinePath(const char* path) {
     return std::strcmp(path, "stdio") == 0 || std::strncmp(path, "fd:", 3) == 0 || IsTcpPath(path);
 }

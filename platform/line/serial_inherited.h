@@ -17,6 +17,9 @@ struct InheritedLine {
     int noDelay = -1;         // TCP_NODELAY of a TCP socket before the driver's open
 };
 
+// True when descriptor fd is open and a socket or a terminal: a line the board may have handed
+// over.
+bool DescriptorIsLine(int fd);
 // True when path names an inherited line rather than a device.
 bool IsInheritedLinePath(const char* path);
 // Makes the connection a "tcp:" path names, unless it is made already (true for other paths);

@@ -452,24 +452,35 @@ def test_a_local_visit_from_a_drop_file_without_a_terminal_stops_at_once(kind):
         subprocess.run(["rm", "-rf", work])
 
 
-def test_synchronets_stdio_door32_without_the_line_named_says_how_to_name_it():
-    work = tempfile.mkdtemp(prefix="tv_local_")
+def test_a_door32_handle_of_minus_one_is_standard_io_for_comm_type_0_only():
+    # Synchronet's "Standard" I/O writes comm type 0 and handle -1: the caller is on standard
+    # input and output without TOLVANES_COM1. A remote comm type with -1 names the fix.
+    work = tempfile.mkdtemp(prefix="tv_stdio_")
+    caller = Caller()
     try:
         drop = os.path.join(work, "DOOR32.SYS")
         stdio = fixture("boards/synchronet/DOOR32.SYS.stdio")
-        for name, data in (("local", stdio), ("remote", b"2" + stdio[1:])):
-            with open(drop, "wb") as f:
-                f.write(data)
-            env = {k: v for k, v in os.environ.items() if k != "TOLVANES_COM1"}
-            run = subprocess.run([os.path.abspath(BIN), "-D", drop], cwd=work, env=env,
-                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
-            assert run.returncode == 1
-            first = "Local mode needs the local keyboard of a terminal!" if name == "local" \
-                else "Drop file ( %s ) is damaged: the number on line 2 is out of range!" % drop
-            assert run.stderr.decode().splitlines() == [
-                first,
-                "A handle of -1 is the door's standard input and output: set TOLVANES_COM1=stdio!"]
+        write_lines(os.path.join(work, "WELCOME"), ["Welcome, @USER@!"])
+        env = {k: v for k, v in os.environ.items() if k != "TOLVANES_COM1"}
+        with open(drop, "wb") as f:
+            f.write(b"2" + stdio[1:])
+        run = subprocess.run([os.path.abspath(BIN), "-D", drop], cwd=work, env=env,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        assert run.returncode == 1
+        assert run.stderr.decode().splitlines() == [
+            "Drop file ( %s ) is damaged: the number on line 2 is out of range!" % drop,
+            "A handle of -1 is the door's standard input and output: set TOLVANES_COM1=stdio!"]
+        with open(drop, "wb") as f:
+            f.write(stdio)
+        proc = subprocess.Popen([os.path.abspath(BIN), "-D", drop], cwd=work,
+                                env=dict(env, **sanitizer_env(10)), stdin=caller.slave,
+                                stdout=caller.slave, stderr=subprocess.DEVNULL)
+        reach_menu(caller, "Mary Jones")
+        caller.send("Q")
+        caller.wait_for("Returning you to the BBS")
+        assert proc.wait(timeout=30) == 0
     finally:
+        caller.close()
         subprocess.run(["rm", "-rf", work])
 
 
