@@ -55,6 +55,7 @@ constexpr UsageRow kLineForms[] = {
     {"TOLVANES_COM<n>=fd:N", "descriptor N, a socket or terminal inherited from the board"},
     {"TOLVANES_COM<n>=stdio", "the door's standard input and output"},
     {"TOLVANES_COM<n>=tcp:HOST:PORT", "a connection the door makes at start-up to HOST:PORT"},
+    {"TOLVANES_COM<n>=unix:PATH", "a connection the door makes at start-up to socket PATH"},
 };
 
 // The files the door reads and writes in the door directory.
