@@ -95,7 +95,7 @@ void SplitSysopName(const std::string& name, std::string& first, std::string& la
 bool IsItemWord(const std::string& word) {
     for (const char* item :
          {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "DOOR32", "TELNET",
-          "RAWSOCKET", "PS2", "NETWORK", "SAFEADS", "MULTINODE", "UTF8", "LOG"})
+          "RAWSOCKET", "PS2", "NETWORK", "SAFEADS", "MULTINODE", "UTF8", "UTF8=AUTO", "LOG"})
         if (word == item) return true;
     for (const char* head : {"LOG=", "LOCKED:", "IRQ=", "ADDR=&H"})
         if (StartsWith(word, head)) return true;

@@ -11,6 +11,7 @@
 #include "device/serial_ports.h"
 #include "device/window.h"
 #include "engine/engine.h"
+#include "engine/utf8_probe.h"
 #include "platform/clock.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/files.h"
@@ -178,6 +179,7 @@ CommandItems ParseCommandItems(std::string& items) {
     found.telnet = !CutItem(items, "TELNET", false).empty();
     found.safeAds = !CutItem(items, "SAFEADS", false).empty();
     found.multiNode = !CutItem(items, "MULTINODE", false).empty();
+    found.utf8Auto = !CutItem(items, "UTF8=AUTO", false).empty();
     found.utf8 = !CutItem(items, "UTF8", false).empty();
     return found;
 }
@@ -331,6 +333,13 @@ void OpenDoor() {
     // which a terminal gives only once the local screen has started on it.
     ViewStart();
     if (door.baudRate == 1 && kind != DropFileKind::Local) RequireLocalKeyboard();
+
+    // UTF8=AUTO: the caller's terminal says whether it speaks UTF-8 (UTF8 alone wins).
+    if (items.utf8Auto && !items.utf8 && door.baudRate != 1) {
+        door.callerUtf8 = CallerTerminalSpeaksUtf8() ? 1 : 0;
+        DoorLog(std::string("UTF8=AUTO: the caller's terminal speaks ") +
+                (door.callerUtf8 == 1 ? "UTF-8" : "CP437"));
+    }
 
     // 15.
     door.timeAdjustment = 0;

@@ -38,6 +38,7 @@ constexpr UsageRow kItems[] = {
     {"SAFEADS", "ads are read with their colour codes, their macro words as typed"},
     {"MULTINODE", "every node may be inside at once: no in-use marker"},
     {"UTF8", "the caller's terminal speaks UTF-8: CP437 translated both ways"},
+    {"UTF8=AUTO", "ask the caller's terminal at start-up: UTF-8 if it says so, else CP437"},
 };
 
 // The board's options, anywhere on the command line.
