@@ -78,7 +78,7 @@ class TerminalRun:
         with self.caller.lock:
             return SGR.sub("", bytes(self.caller.received).decode("cp437"))
 
-    def settle(self, quiet=1.0, limit=8):
+    def settle(self, quiet=0.6, limit=8):
         """Waits until the caller's line has been quiet a while or the door has ended."""
         deadline = time.monotonic() + limit
         last, since = None, time.monotonic()
