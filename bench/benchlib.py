@@ -278,8 +278,9 @@ class AttendedDoor:
         env = "TERM=xterm LANG=C.UTF-8"
         if line is not None:
             env += " TOLVANES_COM1=" + shlex.quote(line.device)
-        script = "cd %s && exec env %s %s %s %s" % (shlex.quote(door_dir.dir), env, prefix,
-                                                    shlex.quote(BIN), args)
+        # The pane is the sysop's terminal: a visit from a drop file draws there only so.
+        script = "cd %s && exec env %s %s %s %s --sysop-console" % (
+            shlex.quote(door_dir.dir), env, prefix, shlex.quote(BIN), args)
         self.tmux("new-session", "-d", "-s", "door", "-x", "80", "-y", "26", script)
         self.pid = int(self.tmux("display-message", "-p", "-t", "door", "#{pane_pid}").strip())
 

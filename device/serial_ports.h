@@ -18,9 +18,10 @@ std::string ComDevicePath(int port);
 // True when the sysop named the port's device (TOLVANES_COM<n> is set and not empty).
 bool ComPortDeviceNamed(int port);
 // True when the port's line is one handed over rather than a device: "fd:N", "stdio", or a
-// connection the door makes ("tcp:HOST:PORT").
+// connection the door makes ("tcp:HOST:PORT", "unix:PATH").
 bool ComPortHandedOver(int port);
-// Makes the connection of a port whose line is "tcp:HOST:PORT", once; true for other lines.
+// Makes the connection of a port whose line is "tcp:HOST:PORT" or "unix:PATH", once; true for
+// other lines.
 // False with the reason when the connection cannot be made.
 bool ComConnectPortLine(int port, std::string& reason);
 // Names the device of a port (as TOLVANES_COM<n>, which child programs see too) unless the

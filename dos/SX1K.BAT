@@ -10,7 +10,7 @@ case $port in
 esac
 eval "device=\${TOLVANES_COM$port:-/dev/ttyS$((port - 1))}"
 case $device in
-    fd:* | stdio | tcp:*) ;; # a line the board handed over or the door connected: already standard input and output
+    fd:* | stdio | tcp:* | unix:*) ;; # a line the board handed over or the door connected: already standard input and output
     *) exec <"$device" >"$device" ;;
 esac
 exec sx -k TOLVANES.ZIP

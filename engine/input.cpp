@@ -122,8 +122,10 @@ void ShowClock(LoopClock& clock) {
 enum class SysopKeyEnd { NotSysopKey, Served, ChatEnded };
 
 // The local keys that are not typing: F10 starts a chat, the other extended keys are the
-// sysop's commands, ESC ends a chat.
+// sysop's commands, ESC ends a chat. On a terminal that may be a caller's (a visit from a drop
+// file without --sysop-console) the extended keys do nothing.
 SysopKeyEnd ServeSysopKey(InputRun& run, const std::string& key) {
+    if (!door.sysopConsole && !key.empty() && key[0] == '\0') return SysopKeyEnd::Served;
     if (key == kF10 && !run.chatRunning) {
         StartChat(run);
         return SysopKeyEnd::Served;

@@ -19,6 +19,9 @@ void DoorPause(int seconds, int dropInputSeconds = 0);
 void DropCallerInput();
 // One key waiting from the caller (one character), or "".
 std::string ReadRemoteKey();
+// Hands bytes read from the caller's line outside the key path (UTF8=AUTO's wait) to the
+// caller's key decoder, as if they had just arrived.
+void FeedCallerBytes(std::string_view bytes);
 // The caller's keys waiting, read from the receive queue and decoded (0 in local mode).
 int RemoteKeysWaiting();
 // One key of the caller from the receive queue, or "".

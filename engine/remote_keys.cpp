@@ -27,6 +27,20 @@ int64_t NowMs() {
     return std::llround(ClockSecondsSinceStartDay() * 1000);
 }
 
+// Feeds the caller's bytes to the key decoder (UTF-8 read back to CP437 under UTF8); timeNow
+// gives the time, read only for bytes of an escape sequence.
+template <typename TimeNow>
+void FeedBytes(std::string_view bytes, TimeNow timeNow) {
+    for (char c : bytes) {
+        int byte = static_cast<uint8_t>(c);
+        if (door.callerUtf8 == 1) byte = Utf8ReaderFeed(callerUtf8, static_cast<uint8_t>(byte));
+        if (byte < 0) continue;
+        const bool timed = CallerKeyPending(callerKeys) || byte == kEscapeByte;
+        CallerKeyFeed(callerKeys, static_cast<uint8_t>(byte),
+                      timed ? timeNow() : callerKeys.lastByteMs);
+    }
+}
+
 // Moves what waits in the receive queue into the key decoder and ends a sequence held too long.
 // Only once the decoded keys are used up, so that a flood waits in the queue, which holds it
 // within bounds, not in the decoder.
@@ -39,15 +53,7 @@ void PumpCallerBytes() {
     std::optional<int64_t> now;
     const auto timeNow = [&now] { return now ? *now : *(now = NowMs()); };
     if (error == 0 && count > 0) {
-        const std::string bytes = ComRead(CallerPort(), std::min(count, kComReadMax), error);
-        for (char c : bytes) {
-            int byte = static_cast<uint8_t>(c);
-            if (door.callerUtf8 == 1) byte = Utf8ReaderFeed(callerUtf8, static_cast<uint8_t>(byte));
-            if (byte < 0) continue;
-            const bool timed = CallerKeyPending(callerKeys) || byte == kEscapeByte;
-            CallerKeyFeed(callerKeys, static_cast<uint8_t>(byte),
-                          timed ? timeNow() : callerKeys.lastByteMs);
-        }
+        FeedBytes(ComRead(CallerPort(), std::min(count, kComReadMax), error), timeNow);
     }
     if (CallerKeyPending(callerKeys)) CallerKeyTick(callerKeys, timeNow());
 }
@@ -64,6 +70,10 @@ int RemoteKeysWaiting() {
 std::string ReadRemoteChar() {
     if (RemoteKeysWaiting() <= 0) return "";
     return CallerKeyNext(callerKeys);
+}
+
+void FeedCallerBytes(std::string_view bytes) {
+    FeedBytes(bytes, NowMs);
 }
 
 std::string ReadRemoteKey() {

@@ -37,6 +37,8 @@ const OptionName* OptionOf(const std::string& arg, bool& hasInline, std::string&
     return nullptr;
 }
 
+constexpr std::string_view kSysopConsoleOption = "--sysop-console";
+
 bool StartsWith(const std::string& text, std::string_view head) {
     return text.compare(0, head.size(), head) == 0;
 }
@@ -47,6 +49,10 @@ CommandOptions TakeCommandOptions(std::vector<std::string>& args) {
     CommandOptions options;
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == kSysopConsoleOption) {
+            options.sysopConsole = true;
+            continue;
+        }
         bool hasInline = false;
         std::string value;
         const OptionName* option = OptionOf(args[i], hasInline, value);
@@ -89,7 +95,7 @@ void SplitSysopName(const std::string& name, std::string& first, std::string& la
 bool IsItemWord(const std::string& word) {
     for (const char* item :
          {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "DOOR32", "TELNET",
-          "RAWSOCKET", "PS2", "NETWORK", "SAFEADS", "MULTINODE", "UTF8", "LOG"})
+          "RAWSOCKET", "PS2", "NETWORK", "SAFEADS", "MULTINODE", "UTF8", "UTF8=AUTO", "LOG"})
         if (word == item) return true;
     for (const char* head : {"LOG=", "LOCKED:", "IRQ=", "ADDR=&H"})
         if (StartsWith(word, head)) return true;

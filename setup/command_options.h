@@ -1,6 +1,7 @@
 // The board's options of the door's command line: -D PATH (--dropfile), -N NODE (--node),
-// --board NAME and --sysop "FIRST LAST", anywhere among the arguments. They are taken out
-// before the rest is joined into the command tail, so that a tail without them is as it was.
+// --board NAME, --sysop "FIRST LAST" and --sysop-console, anywhere among the arguments. They are
+// taken out before the rest is joined into the command tail, so that a tail without them is as it
+// was.
 #pragma once
 
 #include <string>
@@ -14,8 +15,9 @@ struct CommandOptions {
     bool boardGiven = false;
     std::string board;  // --board: the BBS name, in place of configuration line 2
     bool sysopGiven = false;
-    std::string sysop;    // --sysop: "FIRST LAST", in place of configuration lines 3 and 4
-    std::string missing;  // an option given last without its value ("" when none)
+    std::string sysop;          // --sysop: "FIRST LAST", in place of configuration lines 3 and 4
+    std::string missing;        // an option given last without its value ("" when none)
+    bool sysopConsole = false;  // --sysop-console: the terminal is the sysop's in every visit
 };
 
 // The defaults when -D is given without a configuration file.

@@ -81,11 +81,10 @@ std::string Ask(std::string_view question, int colour) {
 
 }  // namespace
 
-void RequireLocalKeyboard(const std::string& advice) {
+void RequireLocalKeyboard() {
     if (ViewIsAttended() || KeyboardHasKey()) return;
     std::vector<StartupLine> lines = {
         {"Local mode needs the local keyboard of a terminal!", kLightRed}};
-    if (!advice.empty()) lines.push_back({advice, 14});
     StartupFailure(lines);
 }
 

@@ -8,5 +8,4 @@ void LocalLogin();
 
 // Ends the start-up with "Local mode needs the local keyboard of a terminal!" when nobody can
 // type at the local keyboard (the door is headless): a local visit could never go on.
-// An advice line, when given, follows the message.
-void RequireLocalKeyboard(const std::string& advice = "");
+void RequireLocalKeyboard();

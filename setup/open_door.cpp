@@ -11,10 +11,12 @@
 #include "device/serial_ports.h"
 #include "device/window.h"
 #include "engine/engine.h"
+#include "engine/utf8_probe.h"
 #include "platform/clock.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/files.h"
 #include "platform/files/line_file.h"
+#include "platform/line/serial_inherited.h"
 #include "platform/terminal/terminal_view.h"
 #include "setup/command_options.h"
 #include "setup/door_log.h"
@@ -175,6 +177,7 @@ CommandItems ParseCommandItems(std::string& items) {
     found.telnet = !CutItem(items, "TELNET", false).empty();
     found.safeAds = !CutItem(items, "SAFEADS", false).empty();
     found.multiNode = !CutItem(items, "MULTINODE", false).empty();
+    found.utf8Auto = !CutItem(items, "UTF8=AUTO", false).empty();
     found.utf8 = !CutItem(items, "UTF8", false).empty();
     return found;
 }
@@ -307,8 +310,11 @@ void OpenDoor() {
     SetEngineStartValues();
     door.callInfo10 = ClockTimeText().substr(0, 5);
 
-    // 14. The caller.
+    // 14. The caller. A board's caller may reach the door through a terminal that looks like
+    // the sysop's: a visit from a drop file shows no sysop's screen or keys on it unless
+    // --sysop-console says the terminal is the sysop's.
     const DropFileKind kind = door.dropFileKind;
+    door.sysopConsole = kind == DropFileKind::Local || options.sysopConsole;
     if (kind == DropFileKind::Local) {
         ViewStart();  // the sysop logs in on the local screen
         LocalLogin();
@@ -318,12 +324,20 @@ void OpenDoor() {
 
     TakeNodeOption();
 
+    // A line on standard input and output is never drawn on.
+    if ((door.baudRate != 1 && !door.sysopConsole) || StdioIsCallerLine()) ViewLeaveTerminal();
+
     // A drop file that makes the visit local (COM0:, comm type 0, ...) needs the local keyboard,
     // which a terminal gives only once the local screen has started on it.
     ViewStart();
-    if (door.baudRate == 1 && kind != DropFileKind::Local)
-        RequireLocalKeyboard(kind == DropFileKind::Door32 ? Door32LocalVisitAdvice()
-                                                          : std::string());
+    if (door.baudRate == 1 && kind != DropFileKind::Local) RequireLocalKeyboard();
+
+    // UTF8=AUTO: the caller's terminal says whether it speaks UTF-8 (UTF8 alone wins).
+    if (items.utf8Auto && !items.utf8 && door.baudRate != 1) {
+        door.callerUtf8 = CallerTerminalSpeaksUtf8() ? 1 : 0;
+        DoorLog(std::string("UTF8=AUTO: the caller's terminal speaks ") +
+                (door.callerUtf8 == 1 ? "UTF-8" : "CP437"));
+    }
 
     // 15.
     door.timeAdjustment = 0;

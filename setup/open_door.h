@@ -34,6 +34,7 @@ struct CommandItems {
     bool safeAds = false;    // "SAFEADS": ads are read with their colour codes only
     bool multiNode = false;  // "MULTINODE": every node may be inside at once
     bool utf8 = false;       // "UTF8": the caller's terminal speaks UTF-8
+    bool utf8Auto = false;   // "UTF8=AUTO": the door asks the caller's terminal
 };
 CommandItems ParseCommandItems(std::string& items);
 // The drop-file kind that line 1 of the configuration file names by its ending (PCB14 by

@@ -51,8 +51,9 @@ void OpenComPort(const std::string& irqItem, const std::string& addrItem) {
         StartupFailure({{"Error " + std::to_string(error) + " opening comm port", kLightRed}});
     int flowError = 0;
     ComSetCtsFlow(port, true, flowError);
-    // Headless, nothing shows where the door waits: a line the sysop never named is told.
-    if (!lineNamed && ViewIsHeadless()) {
+    // On a line the sysop never named, nothing else says where the door waits: it is told,
+    // unless the terminal is the sysop's own console.
+    if (!lineNamed && !door.sysopConsole) {
         const std::string n = std::to_string(port);
         ViewNoticeLine("COM" + n + " is " + ComDevicePath(port) + " (TOLVANES_COM" + n +
                        " is not set): the door opened it and waits for a caller there.");

@@ -231,6 +231,7 @@ void StatusLineStreaming(bool on) {
 }
 
 void DrawStatusLine() {
+    if (!door.sysopConsole) return;  // the terminal may be a caller's: no sysop's rows on it
     if (LookedAtThisTick()) {
         WinShowCursor(true);
         return;

@@ -39,6 +39,7 @@ constexpr UsageRow kItems[] = {
     {"SAFEADS", "ads are read with their colour codes, their macro words as typed"},
     {"MULTINODE", "every node may be inside at once: no in-use marker"},
     {"UTF8", "the caller's terminal speaks UTF-8: CP437 translated both ways"},
+    {"UTF8=AUTO", "ask the caller's terminal at start-up: UTF-8 if it says so, else CP437"},
 };
 
 // The board's options, anywhere on the command line.
@@ -47,6 +48,7 @@ constexpr UsageRow kOptions[] = {
     {"-N NODE, --node NODE", "the node number, in place of the drop file's"},
     {"--board NAME", "the BBS name, in place of line 2 (default: \"the BBS\")"},
     {"--sysop \"FIRST LAST\"", "the sysop's name, lines 3 and 4 (default: \"The Sysop\")"},
+    {"--sysop-console", "a drop file's visit: the terminal is the sysop's (screen, keys, shell)"},
 };
 
 // The forms of TOLVANES_COM<n>, the caller's line of logical port n (the drop file's COMn).
@@ -55,6 +57,7 @@ constexpr UsageRow kLineForms[] = {
     {"TOLVANES_COM<n>=fd:N", "descriptor N, a socket or terminal inherited from the board"},
     {"TOLVANES_COM<n>=stdio", "the door's standard input and output"},
     {"TOLVANES_COM<n>=tcp:HOST:PORT", "a connection the door makes at start-up to HOST:PORT"},
+    {"TOLVANES_COM<n>=unix:PATH", "a connection the door makes at start-up to socket PATH"},
 };
 
 // The files the door reads and writes in the door directory.

@@ -117,8 +117,9 @@ struct DoorState {
     std::string commandArgument;
     std::string commandResult;
     int clearStyle = 0;
-    int callerUtf8 = 0;   // 1: the caller's line carries UTF-8 (the UTF8 item), else CP437
-    std::string codeKey;  // the key string of the CODE command
+    int callerUtf8 = 0;         // 1: the caller's line carries UTF-8 (the UTF8 item), else CP437
+    bool sysopConsole = false;  // the terminal is the sysop's: status line and sysop keys
+    std::string codeKey;        // the key string of the CODE command
 };
 
 // The program's one DoorState.

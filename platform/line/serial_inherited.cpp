@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,9 +37,10 @@ int greetedCount = 0;
 
 constexpr int kConnectTimeoutMs = 10000;
 constexpr const char kTcpPrefix[] = "tcp:";
+constexpr const char kUnixPrefix[] = "unix:";
 
-// The connections tried for "tcp:" lines, by the text after the prefix: the descriptor, or -1
-// and why it could not be made.
+// The connections tried for "tcp:" and "unix:" lines, by the line's whole text: the descriptor,
+// or -1 and why it could not be made.
 struct TcpConnection {
     std::string target;
     int fd = -1;
@@ -49,6 +51,15 @@ int connectionCount = 0;
 
 bool IsTcpPath(const char* path) {
     return std::strncmp(path, kTcpPrefix, sizeof kTcpPrefix - 1) == 0;
+}
+
+bool IsUnixPath(const char* path) {
+    return std::strncmp(path, kUnixPrefix, sizeof kUnixPrefix - 1) == 0;
+}
+
+// A line the door connects to itself at its first open.
+bool IsConnectPath(const char* path) {
+    return IsTcpPath(path) || IsUnixPath(path);
 }
 
 // The connection tried for a target, or nullptr when none was.
@@ -155,33 +166,55 @@ int ConnectToHost(const std::string& host, const std::string& port, std::string&
     return fd;
 }
 
-// Makes the connection of a "tcp:" target at the first try; later tries get what that one
-// found: the connection, or the reason it could not be made (a line that failed to open is
+// Connects to the Unix-domain stream socket at path; the descriptor, or -1 with the reason.
+int ConnectToUnixSocket(const std::string& path, std::string& reason) {
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        reason = path.empty() ? "not of the form unix:PATH" : "path too long for a socket";
+        return -1;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    addrinfo a{};
+    a.ai_family = AF_UNIX;
+    a.ai_socktype = SOCK_STREAM;
+    a.ai_addr = reinterpret_cast<sockaddr*>(&address);
+    a.ai_addrlen = sizeof address;
+    const int fd = ConnectTo(&a);
+    if (fd < 0) reason = std::strerror(errno);
+    return fd;
+}
+
+// Makes the connection of a "tcp:" or "unix:" line at the first try; later tries get what that
+// one found: the connection, or the reason it could not be made (a line that failed to open is
 // not opened again, which would make the caller wait out a time-out once more).
-bool Connect(const std::string& target, std::string& reason) {
-    if (const TcpConnection* tried = Tried(target)) {
+bool Connect(const std::string& line, std::string& reason) {
+    if (const TcpConnection* tried = Tried(line)) {
         reason = tried->failure;
         return tried->fd >= 0;
     }
+    const bool unixSocket = IsUnixPath(line.c_str());
     std::string host, port;
-    if (!ParseTarget(target, host, port, reason)) return false;
+    if (!unixSocket && !ParseTarget(line.substr(sizeof kTcpPrefix - 1), host, port, reason))
+        return false;
     if (connectionCount == static_cast<int>(std::size(connections))) {
         reason = "too many connections";
         return false;
     }
     TcpConnection& made = connections[connectionCount++];
-    made.target = target;
-    made.fd = ConnectToHost(host, port, made.failure);
+    made.target = line;
+    made.fd = unixSocket ? ConnectToUnixSocket(line.substr(sizeof kUnixPrefix - 1), made.failure)
+                         : ConnectToHost(host, port, made.failure);
     reason = made.failure;
     return made.fd >= 0;
 }
 
 // The descriptors a path names, or false.
 bool Named(const char* path, int& in, int& out) {
-    if (IsTcpPath(path)) {
-        std::string target = path + sizeof kTcpPrefix - 1, reason;
-        if (!Connect(target, reason)) return false;
-        in = out = ConnectionTo(target);
+    if (IsConnectPath(path)) {
+        std::string reason;
+        if (!Connect(path, reason)) return false;
+        in = out = ConnectionTo(path);
         return true;
     }
     if (std::strcmp(path, "stdio") == 0) {
@@ -206,12 +239,18 @@ bool IsOpen(int fd) {
 
 }  // namespace
 
+bool DescriptorIsLine(int fd) {
+    struct stat info {};
+    return fd >= 0 && fstat(fd, &info) == 0 && (S_ISSOCK(info.st_mode) || isatty(fd) == 1);
+}
+
 bool IsInheritedLinePath(const char* path) {
-    return std::strcmp(path, "stdio") == 0 || std::strncmp(path, "fd:", 3) == 0 || IsTcpPath(path);
+    return std::strcmp(path, "stdio") == 0 || std::strncmp(path, "fd:", 3) == 0 ||
+           IsConnectPath(path);
 }
 
 bool InheritedLineConnect(const char* path, std::string& reason) {
-    return !IsTcpPath(path) || Connect(path + sizeof kTcpPrefix - 1, reason);
+    return !IsConnectPath(path) || Connect(path, reason);
 }
 
 bool InheritedLineOpen(const char* path, InheritedLine& line) {

@@ -1,6 +1,7 @@
 // Caller's lines the board hands over already open: "fd:N" (a socket or terminal descriptor the
-// door inherited) or "stdio" (standard input and output); and "tcp:HOST:PORT", a connection the
-// door makes at the first open to a board that listens for it, then used as an inherited socket.
+// door inherited) or "stdio" (standard input and output); and "tcp:HOST:PORT" or "unix:PATH", a
+// connection the door makes at the first open to a board that listens for it (on a TCP port or
+// a Unix-domain socket), then used as an inherited socket.
 // The driver works on duplicates, so that closing its side never closes, and never hangs up, what
 // the board gave; the descriptors as given are kept for the door's child programs, which get them
 // as standard input and output.
@@ -17,12 +18,15 @@ struct InheritedLine {
     int noDelay = -1;         // TCP_NODELAY of a TCP socket before the driver's open
 };
 
+// True when descriptor fd is open and a socket or a terminal: a line the board may have handed
+// over.
+bool DescriptorIsLine(int fd);
 // True when path names an inherited line rather than a device.
 bool IsInheritedLinePath(const char* path);
-// Makes the connection a "tcp:" path names, unless it is made already (true for other paths);
-// false with the reason (refused, timed out, unknown host, a port outside 1-65535 ...) when it
-// cannot be made. A connection is tried once: after a failure every later open of the path
-// fails at once with the same reason.
+// Makes the connection a "tcp:" or "unix:" path names, unless it is made already (true for
+// other paths); false with the reason (refused, timed out, unknown host, a port outside
+// 1-65535, no such socket ...) when it cannot be made. A connection is tried once: after a failure
+// every later open of the path fails at once with the same reason.
 bool InheritedLineConnect(const char* path, std::string& reason);
 // Takes the line path names; false when the descriptor is not open.
 bool InheritedLineOpen(const char* path, InheritedLine& line);

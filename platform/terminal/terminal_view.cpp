@@ -398,6 +398,10 @@ void ViewPrepare() {
         mode = Mode::Headless;
 }
 
+void ViewLeaveTerminal() {
+    if (mode == Mode::NotStarted || mode == Mode::Prepared) mode = Mode::Headless;
+}
+
 void ViewStart() {
     ViewPrepare();
     if (mode == Mode::Prepared) ViewStartOn(STDIN_FILENO, STDOUT_FILENO);

@@ -9,6 +9,8 @@
 // Decides attended or headless but leaves the terminal as it is: until ViewStart, a message
 // that ends the program is a plain line at the terminal's cursor.
 void ViewPrepare();
+// Makes the view headless unless it has started: the terminal is then left alone.
+void ViewLeaveTerminal();
 // Decides attended or headless (unless ViewPrepare did), puts an attended terminal into raw
 // mode, draws the whole screen and registers the restore for every way out. Safe to call again.
 // A terminal smaller than 80 x 25 gets one line on stderr first, and the screen starts anyway.

@@ -141,9 +141,8 @@ std::string_view BytesAfterLine(std::string_view bytes, int n) {
     return bytes.substr(at);
 }
 
-std::string WithLineEnd(std::string_view crlfLines, std::string_view lineEnd) {
-    if (lineEnd == "\r\n") return std::string(crlfLines);
-    // The values hold no LF, so each LF ends a line, and the CR before it is the one added.
+std::string WithLineEndsOf(std::string_view crlfLines, std::string_view old) {
+    const std::string_view fileEnd = LineEndOf(old);
     std::string out;
     out.reserve(crlfLines.size());
     while (!crlfLines.empty()) {
@@ -152,7 +151,12 @@ std::string WithLineEnd(std::string_view crlfLines, std::string_view lineEnd) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         out += line;
         if (end == std::string_view::npos) break;
-        out += lineEnd;
+        const size_t oldEnd = old.find('\n');
+        if (oldEnd == std::string_view::npos)
+            out += fileEnd;
+        else
+            out += oldEnd > 0 && old[oldEnd - 1] == '\r' ? "\r\n" : "\n";
+        old.remove_prefix(oldEnd == std::string_view::npos ? old.size() : oldEnd + 1);
         crlfLines.remove_prefix(end + 1);
     }
     return out;

@@ -87,8 +87,10 @@ std::string_view LineEndOf(std::string_view bytes);
 // The bytes after line n and its line end, exactly as they are (an end-of-file mark too); empty
 // when the file holds no more.
 std::string_view BytesAfterLine(std::string_view bytes, int n);
-// Lines built with CR LF (TextLine, NumberLine, FieldLine) with lineEnd in its place.
-std::string WithLineEnd(std::string_view crlfLines, std::string_view lineEnd);
+// Lines built with CR LF (TextLine, NumberLine, FieldLine), each with the line end of the same line
+// of the old file (a board may mix CR LF and LF lines); a line the old file does not end gets the
+// file's line end.
+std::string WithLineEndsOf(std::string_view crlfLines, std::string_view old);
 
 // Ends the program in order over a drop file that cannot be used: the message in light red on
 // the local screen (and on stderr when no one watches it), as every start-up failure.

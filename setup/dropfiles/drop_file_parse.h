@@ -43,12 +43,9 @@ void ParseTriBbs(std::string_view bytes);
 void ParseExitInfo(std::string_view bytes);
 // Throws DropFileDamage unless bytes is an EXITINFO.BBS record of its one size.
 void CheckExitInfoSize(std::string_view bytes);
-// The caller's line DOOR32.SYS named ("fd:N"); "" for a local caller and when TOLVANES_COM1
-// names the line instead.
+// The caller's line DOOR32.SYS named ("fd:N", or "stdio" for a handle of -1 with comm type 0);
+// "" for a local caller and when TOLVANES_COM1 names the line instead.
 const std::string& Door32LineDevice();
-// The advice for a local visit from DOOR32.SYS that cannot go on: a handle of -1 is what a
-// board writes that runs the door on standard input and output ("" for any other handle).
-const std::string& Door32LocalAdvice();
 
 // The number formed by the digits of text from index `at` on ("COM12:" at 3 gives 12); 0 when
 // no digit stands there.

@@ -10,7 +10,7 @@
 std::string RewritePcbSys14(std::string_view old);
 // PCBOARD.SYS 12: flags, sysop flag and the seconds left.
 std::string RewritePcbSys12(std::string_view old, int minutesLeft);
-// The text formats keep the file's line end (LF alone or CR LF).
+// The text formats keep each line's own line end (LF alone or CR LF).
 // DOOR.SYS: 31 lines; the file's lines after the 31st as they were.
 std::string RewriteDoorSys(std::string_view old, int minutesLeft);
 // CALLINFO.BBS: lines 1-28 from the visit, line 11 and lines 29 on as the file had them.

@@ -101,7 +101,3 @@ void ReadDropFile(DropFileKind kind, const std::string& irqItem, const std::stri
     door.doorStartTime = ClockTimeText().substr(0, 5);
     door.currentForeground = 7;
 }
-
-const std::string& Door32LocalVisitAdvice() {
-    return Door32LocalAdvice();
-}

@@ -17,7 +17,3 @@ void ReadDropFile(DropFileKind kind, const std::string& irqItem, const std::stri
 // The DORINFO1.DEF written beside an EXITINFO.BBS: in its folder, in upper case, or in lower
 // case when only that name is there.
 std::string ExitInfoCompanionPath(const std::string& exitInfoPath);
-
-// After reading DOOR32.SYS of a local visit: the line that names the fix when the door cannot go
-// on locally ("" when there is none).
-const std::string& Door32LocalVisitAdvice();

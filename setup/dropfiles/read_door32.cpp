@@ -1,12 +1,14 @@
 // DOOR32.SYS: eleven values, one per line, for boards that hand the door an open line. Line 1
 // is the comm type (0 local, 1 serial, 2 telnet), line 2 the handle of the open line, which on
-// Linux is a descriptor the door inherited. The BBS name on line 4 and the alias on line 7 are
-// read but not kept: the board's name comes from the configuration file.
+// Linux is a descriptor the door inherited (-1: standard input and output). The BBS name on
+// line 4 and the alias on line 7 are read but not kept: the board's name comes from the
+// configuration file.
 #include <cmath>
 #include <cstdint>
 
 #include "device/serial.h"
 #include "device/serial_ports.h"
+#include "platform/line/serial_inherited.h"
 #include "setup/dropfiles/drop_file_parse.h"
 #include "setup/port_speed.h"
 #include "state/door_state.h"
@@ -14,7 +16,6 @@
 namespace {
 
 std::string lineDevice;
-std::string localAdvice;
 const std::string kStdioAdvice =
     "A handle of -1 is the door's standard input and output: set TOLVANES_COM1=stdio!";
 
@@ -22,6 +23,13 @@ const std::string kStdioAdvice =
 bool DriverTakesRate(double rate) {
     return rate >= 0 && rate <= INT32_MAX && rate == std::floor(rate) &&
            ComSpeedCodeValid(ComSpeedCode(static_cast<int32_t>(rate)));
+}
+
+// True for a handle that is a descriptor the door holds open as a socket or terminal, other than
+// its standard input, output and error (a local visit's own terminal).
+bool HandleIsLine(double handle) {
+    return handle >= 3 && handle <= 65535 && handle == std::floor(handle) &&
+           DescriptorIsLine(static_cast<int>(handle));
 }
 
 }  // namespace
@@ -49,16 +57,19 @@ void ParseDoor32(std::string_view bytes) {
     door.pageBell = kFlagOff;
     door.callerAlarm = kFlagOff;
     lineDevice.clear();
-    localAdvice.clear();
-    if (commType == 0 && handleUsed) {
+    // Comm type 0 is local only when the handle is no line the door holds: boards write 0 with
+    // -1 for standard input and output (Synchronet) or with their socket's handle (WWIV).
+    if (commType == 0 && handleUsed && !handleIsStdio && !HandleIsLine(file.Number(2))) {
         door.baudRate = 1;
         door.comPort = 0;
-        if (handleIsStdio) localAdvice = kStdioAdvice;
     } else {
         door.comPort = 1;
-        if (handleIsStdio)
+        if (handleIsStdio && commType != 0)
             throw DropFileDamage{"the number on line 2 is out of range", kStdioAdvice};
-        if (handleUsed) lineDevice = "fd:" + std::to_string(file.Whole(2, 0, 65535));
+        if (handleIsStdio)
+            lineDevice = "stdio";
+        else if (handleUsed)
+            lineDevice = "fd:" + std::to_string(file.Whole(2, 0, 65535));
         if (DriverTakesRate(rate))
             door.baudRate = static_cast<int32_t>(rate);
         else if (commType != 1)
@@ -71,8 +82,4 @@ void ParseDoor32(std::string_view bytes) {
 
 const std::string& Door32LineDevice() {
     return lineDevice;
-}
-
-const std::string& Door32LocalAdvice() {
-    return localAdvice;
 }

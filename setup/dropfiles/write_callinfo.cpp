@@ -1,4 +1,4 @@
-// CALLINFO.BBS written back: the caller's values on lines 1-28 in the file's own line end, and
+// CALLINFO.BBS written back: the caller's values on lines 1-28, each in its own line end, and
 // line 11 and every line from 29 on as the file had them.
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_rewrite.h"
@@ -38,7 +38,7 @@ std::string RewriteCallInfo(std::string_view old, int minutesLeft) {
     out += NumberLine(door.downloadCount);
     out += TextLine(" " + std::to_string(static_cast<int>(door.dataBits)));
     out += TextLine(door.baudRate != 1 ? "REMOTE" : "LOCAL");
-    std::string written = WithLineEnd(out, LineEndOf(old));
+    std::string written = WithLineEndsOf(out, old);
     written += BytesAfterLine(old, 28);
     return written;
 }

@@ -1,5 +1,5 @@
 // DOOR.SYS written back: the port, speed and locked-speed lines as the file had them, then the
-// caller's values, 31 lines in the file's own line end; the lines after the 31st (the 52-line
+// caller's values, 31 lines each in its own line end; the lines after the 31st (the 52-line
 // form's birth date, folders, alias ...) exactly as they were.
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_rewrite.h"
@@ -60,7 +60,7 @@ std::string RewriteDoorSys(std::string_view old, int minutesLeft) {
     out += NumberLine(door.downloadCount);
     out += NumberLine(door.downloadBytes);
     out += NumberLine(door.byteLimit);
-    std::string written = WithLineEnd(out, LineEndOf(old));
+    std::string written = WithLineEndsOf(out, old);
     written += BytesAfterLine(old, 31);
     return written;
 }

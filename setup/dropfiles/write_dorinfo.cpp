@@ -1,4 +1,4 @@
-// DORINFOx.DEF written back: 12 lines in the file's own line end, most as the file had them; the
+// DORINFOx.DEF written back: 12 lines each in its own line end, most as the file had them; the
 // city, security level and minutes left from the visit. Lines after the 12th are not kept.
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_rewrite.h"
@@ -18,5 +18,5 @@ std::string RewriteDorInfo(std::string_view old, int minutesLeft) {
     out += NumberLine(graphics);
     out += NumberLine(door.securityLevel);
     out += NumberLine(minutesLeft);
-    return WithLineEnd(out, LineEndOf(old));
+    return WithLineEndsOf(out, old);
 }

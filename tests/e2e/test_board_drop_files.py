@@ -1,6 +1,7 @@
 """The drop files of today's boards as they wrote them (tests/fixtures/boards): Synchronet's
 CHAIN.TXT, DOORFILE.SR, SFDOORS.DAT, TRIBBS.SYS, EXITINFO.BBS with its DORINFO1.DEF, CALLINFO.BBS
-with speed code 6, and the 52-line DOOR.SYS of Synchronet and ENiGMA. A caller on the line
+with speed code 6, the 52-line DOOR.SYS of Synchronet and ENiGMA, and WWIV's files with their
+lower-case names and mixed line ends. A caller on the line
 reaches the main menu with the name, location, time left and ANSI choice the board gave, quits,
 and the drop file comes back as the board reads it: byte for byte its own apart from what the
 door changes, or untouched where the board reads nothing back."""
@@ -111,6 +112,26 @@ CASES = {
                                   "Portland, OR", 238, True,
                                   kept_in_own_form(28, {5: b"238", 19: b"NOVICE"})),
 }
+def flags_rewritten(original, data):
+    """PCBOARD.SYS 14 back with only its flags (the first nine bytes) in the door's form."""
+    assert len(data) == len(original) and data[9:] == original[9:]
+    assert data[:9] == b"-10 0 0  ", data[:9]  # the sysop flag off: a blank
+
+
+# WWIV's files: CHAIN.TXT with one CR LF line among LF lines, CALLINFO.BBS with CR LF and LF
+# lines (each rewritten line keeps its own), PCBOARD.SYS with the seconds left where the minutes
+# belong (read as written), DOOR.SYS without ANSI (line 20 NG).
+CASES.update({
+    "WWIV chain.txt": ("chain.txt", "wwiv/chain.txt", {}, "Sam Sysop", None, 254, False,
+                       untouched),
+    "WWIV callinfo.bbs": ("callinfo.bbs", "wwiv/callinfo.bbs", {}, "Sam Sysop", None, 253, False,
+                          kept_in_own_form(28, {5: b"253", 27: b"8"})),
+    "WWIV dorinfo1.def": ("dorinfo1.def", "wwiv/dorinfo1.def", {}, "SAM SYSOP ", "Portland, OR",
+                          253, False, kept_in_own_form(12, {12: b"253"})),
+    "WWIV pcboard.sys": ("pcboard.sys", "wwiv/pcboard.sys", {}, "SAM SYSOP", None, 15263, False,
+                         flags_rewritten),
+    "WWIV door.sys": ("door.sys", "wwiv/door.sys", {}, None, None, None, False, None),
+})
 # DOOR.SYS: the name, location and minutes left read from the file itself (lines 10, 11, 19).
 for _id, _name, _fixture in [("DOOR.SYS", "DOOR.SYS", "synchronet/DOOR.SYS"),
                              ("door.sys", "door.sys", "synchronet/door.sys"),

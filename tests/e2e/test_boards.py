@@ -1,8 +1,9 @@
 """The door as the Linux boards run it, one row per set-up of docs/BOARDS.md: the board's own
-drop file (tests/fixtures/boards, byte for byte as Synchronet 3.22 and ENiGMA 0.0.14 wrote
-them), started with that section's command line and environment through the start script
+drop file (tests/fixtures/boards, byte for byte as Synchronet 3.22, ENiGMA 0.0.14 and WWIV 5.9
+wrote them), started with that section's command line and environment through the start script
 Kestrun writes, on the board's kind of line (a socket at the board's handle, a connection the
-door makes to the board, a pseudo-terminal as standard input and output). The caller sees no
+door makes to the board over TCP or a Unix-domain socket, a pseudo-terminal as standard input
+and output). The caller sees no
 stray byte before the first screen, saves a two-line ad, reads it back and quits; a hang-up
 (SIGHUP to the process group, as Synchronet sends it) ends the door with the drop file
 written back. Also: plain bytes on a socket without TELNET, a download through each protocol
@@ -35,6 +36,7 @@ AD = ["FOR SALE: ONE 2400 BAUD MODEM", "ASK FOR SAM ON THE BOARD"]
 EDIT_PROMPT = "Which Option [L,R,S,A]==>"
 SGR = re.compile(r"\x1b\[[0-9;]*[A-Za-z]")
 HANDLE = 13  # the socket handle Synchronet wrote into its DOOR32.SYS
+UTF8_QUESTION = b"\r\xc3\xa9\x1b[6n\r        \r"  # UTF8=AUTO's, to a terminal that does not answer
 
 # Placeholders of the documents' command lines and what stands for them in a test.
 DOOR_DIR = "/bbs/tolvanes"
@@ -96,6 +98,9 @@ class BoardRun:
         self.drop = os.path.join(self.node_dir, row["drop_name"])
         with open(self.drop, "wb") as f:
             f.write(fixture(row["fixture"]))
+        for name, source in row.get("beside", {}).items():  # what the board writes beside it
+            with open(os.path.join(self.node_dir, name), "wb") as f:
+                f.write(fixture(source))
         self.original = fixture(row["fixture"])
         self.errors = open(os.path.join(self.work, "stderr"), "wb")
         self.listener = self.board_end = None
@@ -103,12 +108,15 @@ class BoardRun:
         self.bin_dir = bin_dir
 
     def substitute(self, text, port=None):
+        handle = str(self.row.get("handle", HANDLE))
         for name, value in ((SCRIPT, self.script), (CONFIG, self.config),
-                            (INSTALLED, os.path.abspath(BIN)), ("%f", self.drop),
+                            (INSTALLED, os.path.abspath(BIN)), ("%n", self.node_dir + "/"),
                             ("{dropFilePath}", self.drop), ("%Pdoor32.sys", self.drop),
-                            ("%#", "1"), ("%N", "1"), ("{node}", "1"), ("%H", str(HANDLE)),
-                            ("{srvPort}", str(port))):
+                            ("%#", "1"), ("%N", "1"), ("{node}", "1"), ("%H", handle),
+                            ("{srvPort}", str(port)), ("%Z", str(port))):
             text = text.replace(name, value)
+        for macro in ("%R", "%E", "%C"):  # WWIV's drop-file macros
+            text = text.replace(macro, self.drop)
         return text
 
     def start(self):
@@ -120,6 +128,11 @@ class BoardRun:
             self.listener.bind(("127.0.0.1", 0))
             self.listener.listen(1)
             port = self.listener.getsockname()[1]
+        elif row["line"] == "door connects unix":
+            self.listener = socket.socket(socket.AF_UNIX)
+            self.listener.bind(os.path.join(self.work, "wwiv.sock"))
+            self.listener.listen(1)
+            port = self.listener.getsockname()
         if row["env"] is None:  # the board's own environment, PATH with the door in it
             env = dict(os.environ, PATH=self.bin_dir + ":" + os.environ["PATH"])
             env.pop("TOLVANES_COM1", None)
@@ -129,18 +142,18 @@ class BoardRun:
         if "argv" in row:
             argv = [self.substitute(a, port) for a in row["argv"]]
         elif row.get("shell"):
-            argv = ["/bin/sh", "-c", self.substitute(row["command"])]
+            argv = ["/bin/sh", "-c", self.substitute(row["command"], port)]
         else:
-            argv = shlex.split(self.substitute(row["command"]))
+            argv = shlex.split(self.substitute(row["command"], port))
         stdin = stdout = subprocess.DEVNULL
         pass_fds = ()
-        caller = None
+        caller = self.caller = None
         if row["line"] == "socket":
             self.board_end, door_end = socket.socketpair()
             # The board's handle: the door's end put on descriptor 13, then the command.
             argv = ["/usr/bin/python3", "-c",
                     "import os, sys; os.dup2(int(sys.argv[1]), %d); os.close(int(sys.argv[1]));"
-                    " os.execv(sys.argv[2], sys.argv[2:])" % HANDLE,
+                    " os.execv(sys.argv[2], sys.argv[2:])" % row.get("handle", HANDLE),
                     str(door_end.fileno())] + argv
             pass_fds = (door_end.fileno(),)
             caller = SocketCaller(self.board_end)
@@ -152,7 +165,7 @@ class BoardRun:
                                      pass_fds=pass_fds, start_new_session=True)
         if row["line"] == "socket":
             door_end.close()
-        elif row["line"] == "door connects":
+        elif row["line"].startswith("door connects"):
             self.listener.settimeout(20)
             conn, _ = self.listener.accept()
             caller = SocketCaller(conn)
@@ -181,17 +194,29 @@ class BoardRun:
 ROWS = {
     "Synchronet DOOR32.SYS socket": dict(
         fixture="boards/synchronet/DOOR32.SYS", drop_name="DOOR32.SYS", line="socket",
-        command=SCRIPT + " -D %f -N %#", env=None, name="Mary Jones"),
+        command=SCRIPT + " -D %nDOOR32.SYS -N %#", env=None, name="Mary Jones"),
     "Synchronet DOOR.SYS socket": dict(
         fixture="boards/synchronet/DOOR.SYS", drop_name="DOOR.SYS", line="socket", shell=True,
-        command="TOLVANES_COM1=fd:%H exec " + SCRIPT + " -D %f -N %#", env=None, name="Mary Jones"),
+        command="TOLVANES_COM1=fd:%H exec " + SCRIPT + " -D %nDOOR.SYS -N %#", env=None,
+        name="Mary Jones"),
     "Synchronet DOOR.SYS standard I/O": dict(
         fixture="boards/synchronet/DOOR.SYS", drop_name="DOOR.SYS", line="stdio", shell=True,
-        command="TOLVANES_COM1=stdio exec " + SCRIPT + " -D %f -N %#", env=None, name="Mary Jones"),
+        command="TOLVANES_COM1=stdio exec " + SCRIPT + " -D %nDOOR.SYS -N %#", env=None,
+        name="Mary Jones"),
+    # Comm type 0 and handle -1: standard I/O without TOLVANES_COM1.
     "Synchronet DOOR32.SYS standard I/O": dict(
         fixture="boards/synchronet/DOOR32.SYS.stdio", drop_name="DOOR32.SYS", line="stdio",
-        shell=True, command="TOLVANES_COM1=stdio exec " + SCRIPT + " -D %f -N %#", env=None,
-        name="Mary Jones"),
+        command=SCRIPT + " -D %nDOOR32.SYS -N %#", env=None, name="Mary Jones"),
+    # The two types whose %f is no drop file, and the one whose record is read beside DORINFO.
+    "Synchronet SFDOORS.DAT socket": dict(
+        fixture="boards/synchronet/SFDOORS.DAT", drop_name="SFDOORS.DAT", line="socket",
+        shell=True, command="TOLVANES_COM1=fd:%H exec " + SCRIPT + " -D %nSFDOORS.DAT -N %#",
+        env=None, name="Mary Jones"),
+    "Synchronet EXITINFO.BBS socket": dict(
+        fixture="boards/synchronet/EXITINFO.BBS", drop_name="EXITINFO.BBS", line="socket",
+        beside={"DORINFO1.DEF": "boards/synchronet/DORINFO1.DEF"}, shell=True,
+        command="TOLVANES_COM1=fd:%H exec " + SCRIPT + " -D %nEXITINFO.BBS -N %#", env=None,
+        name="MARY JONES"),
     "ENiGMA DOOR.SYS io stdio": dict(
         fixture="boards/enigma/DOOR.SYS", drop_name="DOOR.SYS", line="stdio", cwd=True,
         argv=[INSTALLED, CONFIG, "-D", "{dropFilePath}", "-N", "{node}"],
@@ -202,6 +227,33 @@ ROWS = {
                         " " + CONFIG + " -D \"$1\" -N \"$2\"", "{srvPort}", "{dropFilePath}",
                         "{node}"],
         env={}, name="tvcaller1 tvcaller1"),
+    "ENiGMA DOOR.SYS io socket": dict(
+        fixture="boards/enigma/DOOR.SYS", drop_name="DOOR.SYS", line="door connects",
+        cwd=True, argv=["/bin/sh", "-c", "TOLVANES_COM1=tcp:127.0.0.1:$0 exec " + INSTALLED +
+                        " " + CONFIG + " -D \"$1\" -N \"$2\"", "{srvPort}", "{dropFilePath}",
+                        "{node}"],
+        env={}, name="John Smith"),
+    # WWIV runs its chains through /bin/sh -c; DOOR32.SYS names its socket, handle 6.
+    "WWIV DOOR32 (Socket) DOOR32.SYS": dict(
+        fixture="boards/wwiv/door32.sys", drop_name="door32.sys", line="socket", handle=6,
+        shell=True, command="exec " + SCRIPT + " -D %E -N %N UTF8=AUTO", env=None,
+        name="Sam Sysop"),
+    "WWIV DOOR32 (Socket) DOOR.SYS": dict(
+        fixture="boards/wwiv/door.sys", drop_name="door.sys", line="socket", handle=6,
+        shell=True, command="TOLVANES_COM1=fd:%H exec " + SCRIPT + " -D %R -N %N UTF8=AUTO",
+        env=None, name="Sam Sysop"),
+    "WWIV STDIO DOOR.SYS": dict(
+        fixture="boards/wwiv/door.sys", drop_name="door.sys", line="stdio", shell=True,
+        command="TOLVANES_COM1=stdio exec " + SCRIPT + " -D %R -N %N UTF8=AUTO", env=None,
+        name="Sam Sysop"),
+    "WWIV Listen Socket Port DOOR.SYS": dict(
+        fixture="boards/wwiv/door.sys", drop_name="door.sys", line="door connects", shell=True,
+        command="TOLVANES_COM1=tcp:127.0.0.1:%Z exec " + SCRIPT + " -D %R -N %N UTF8=AUTO",
+        env=None, name="Sam Sysop"),
+    "WWIV Listen UNIX Socket DOOR.SYS": dict(
+        fixture="boards/wwiv/door.sys", drop_name="door.sys", line="door connects unix",
+        shell=True, command="TOLVANES_COM1=unix:%Z exec " + SCRIPT + " -D %R -N %N UTF8=AUTO",
+        env=None, name="Sam Sysop"),
     # Mystic writes DOOR32.SYS as Synchronet does (the same eleven lines).
     "Mystic DOOR32.SYS socket": dict(
         fixture="boards/synchronet/DOOR32.SYS", drop_name="door32.sys", line="socket",
@@ -253,6 +305,9 @@ def test_each_board_set_up_gives_a_whole_visit(setup):
     try:
         caller = run.start()
         first = reach_menu(caller, row["name"])
+        if "UTF8=AUTO" in documented(row):  # the question to the terminal, then blanks
+            assert first.startswith(UTF8_QUESTION), first[:40]
+            first = first[len(UTF8_QUESTION):]
         # Nothing before the first screen: no telnet, no stray byte; it begins with a clear.
         assert first[:1] in (b"\x0c", b"\x1b"), first[:40]
         assert b"\xff" not in first
@@ -296,8 +351,11 @@ def test_a_hang_up_ends_the_door_with_the_drop_file_written_back(setup):
         assert run.proc.wait(timeout=30) == 0, run.stderr()
         # The process the board started is gone only now: the write-back is done.
         after = open(run.drop, "rb").read()
-        if row["drop_name"].upper() == "DOOR32.SYS":
-            assert after == run.original  # read-only for doors
+        kind = row["drop_name"].upper()
+        if kind in ("DOOR32.SYS", "SFDOORS.DAT"):
+            assert after == run.original  # never written back
+        elif kind == "EXITINFO.BBS":
+            assert len(after) == len(run.original)  # the record, changed only where the visit did
         else:
             # Written back with the board's own line ends (CR LF or LF alone), DOOR.SYS with
             # every line it had.
@@ -452,24 +510,35 @@ def test_a_local_visit_from_a_drop_file_without_a_terminal_stops_at_once(kind):
         subprocess.run(["rm", "-rf", work])
 
 
-def test_synchronets_stdio_door32_without_the_line_named_says_how_to_name_it():
-    work = tempfile.mkdtemp(prefix="tv_local_")
+def test_a_door32_handle_of_minus_one_is_standard_io_for_comm_type_0_only():
+    # Synchronet's "Standard" I/O writes comm type 0 and handle -1: the caller is on standard
+    # input and output without TOLVANES_COM1. A remote comm type with -1 names the fix.
+    work = tempfile.mkdtemp(prefix="tv_stdio_")
+    caller = Caller()
     try:
         drop = os.path.join(work, "DOOR32.SYS")
         stdio = fixture("boards/synchronet/DOOR32.SYS.stdio")
-        for name, data in (("local", stdio), ("remote", b"2" + stdio[1:])):
-            with open(drop, "wb") as f:
-                f.write(data)
-            env = {k: v for k, v in os.environ.items() if k != "TOLVANES_COM1"}
-            run = subprocess.run([os.path.abspath(BIN), "-D", drop], cwd=work, env=env,
-                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
-            assert run.returncode == 1
-            first = "Local mode needs the local keyboard of a terminal!" if name == "local" \
-                else "Drop file ( %s ) is damaged: the number on line 2 is out of range!" % drop
-            assert run.stderr.decode().splitlines() == [
-                first,
-                "A handle of -1 is the door's standard input and output: set TOLVANES_COM1=stdio!"]
+        write_lines(os.path.join(work, "WELCOME"), ["Welcome, @USER@!"])
+        env = {k: v for k, v in os.environ.items() if k != "TOLVANES_COM1"}
+        with open(drop, "wb") as f:
+            f.write(b"2" + stdio[1:])
+        run = subprocess.run([os.path.abspath(BIN), "-D", drop], cwd=work, env=env,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        assert run.returncode == 1
+        assert run.stderr.decode().splitlines() == [
+            "Drop file ( %s ) is damaged: the number on line 2 is out of range!" % drop,
+            "A handle of -1 is the door's standard input and output: set TOLVANES_COM1=stdio!"]
+        with open(drop, "wb") as f:
+            f.write(stdio)
+        proc = subprocess.Popen([os.path.abspath(BIN), "-D", drop], cwd=work,
+                                env=dict(env, **sanitizer_env(10)), stdin=caller.slave,
+                                stdout=caller.slave, stderr=subprocess.DEVNULL)
+        reach_menu(caller, "Mary Jones")
+        caller.send("Q")
+        caller.wait_for("Returning you to the BBS")
+        assert proc.wait(timeout=30) == 0
     finally:
+        caller.close()
         subprocess.run(["rm", "-rf", work])
 
 

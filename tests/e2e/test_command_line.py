@@ -15,9 +15,10 @@ KESTRUN = os.environ.get("KESTRUN_BIN", "build/kestrun")
 # Every command-line item and every form of the caller's line the door knows.
 DOOR_ITEMS = ["CONFIGFILE", "LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "DOOR32",
               "RAWSOCKET", "LOCKED:rate", "IRQ=n", "ADDR=&Hhhh", "PS2", "NETWORK", "MULTINODE",
-              "UTF8",
+              "UTF8", "UTF8=AUTO",
               "TOLVANES_COM<n>=DEVICE", "TOLVANES_COM<n>=fd:N", "TOLVANES_COM<n>=stdio",
-              "TOLVANES_COM<n>=tcp:HOST:PORT", "--help", "-h", "-?", "--version",
+              "TOLVANES_COM<n>=tcp:HOST:PORT", "TOLVANES_COM<n>=unix:PATH", "--sysop-console",
+              "--help", "-h", "-?", "--version",
               "Exit code: 0 after a visit, 1 when the door could not start."]
 
 

@@ -94,7 +94,7 @@ class SocketVisit:
         self.drop_name = drop_name
         config_for(self.door, drop_name)
         port_file = self.door.path("port")
-        door = faketime + shlex.quote(os.path.abspath(BIN)) + " DOOR.CFG" + items
+        door = faketime + shlex.quote(os.path.abspath(BIN)) + " DOOR.CFG" + items + " --sysop-console"
         launch = "env -u TOLVANES_COM1 %s %s %s %s %s -- %s" % (
             ASAN, sys.executable, shlex.quote(os.path.join(HERE, "lib", "door32_launch.py")),
             shlex.quote(port_file), shlex.quote(self.door.path(drop_name)), door)

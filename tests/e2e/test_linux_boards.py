@@ -247,6 +247,47 @@ def test_a_board_that_listens_gets_a_whole_visit_over_tcp(family, address, writt
         door.close()
 
 
+def test_a_board_that_listens_on_a_unix_socket_gets_a_whole_visit():
+    # WWIV's socket-unix I/O: the board listens on a Unix-domain socket and names its path.
+    folder = tempfile.mkdtemp(prefix="tv_unix_")
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(os.path.join(folder, "node1.sock"))
+    listener.listen(1)
+    door = HeadlessDoor("DOOR.SYS", fixture("door.sys"), "unix:" + listener.getsockname(),
+                        items="RAWSOCKET")
+    try:
+        listener.settimeout(20)
+        conn, _ = listener.accept()
+        caller = RawSocketCaller(conn)
+        received = visit_and_quit(caller, "Ann Walker")
+        assert b"\xff" not in received
+        assert door.wait() == 0, door.stderr()
+        assert caller.closed.wait(5), "the connection stayed open after the door ended"
+        check_written_back("DOOR.SYS", door.original, door.drop_file())
+        caller.close()
+    finally:
+        listener.close()
+        door.close()
+        subprocess.run(["rm", "-rf", folder])
+
+
+@pytest.mark.parametrize("path,reason", [
+    ("/nonexistent/node1.sock", "No such file or directory"),
+    ("/dev/null", "Connection refused"),
+    ("", "not of the form unix:PATH"),
+    ("/" + "x" * 120, "path too long for a socket"),
+])
+def test_a_unix_socket_that_cannot_be_reached_is_a_start_up_failure_naming_it(path, reason):
+    target = "unix:" + path
+    door = HeadlessDoor("DOOR.SYS", fixture("door.sys"), target, items="RAWSOCKET")
+    try:
+        assert door.wait() == 1
+        assert door.stderr().splitlines() == ["Could not connect to ( %s ): %s!" % (target, reason)]
+        assert not os.path.exists(door.path("DORINUSE.LCK"))
+    finally:
+        door.close()
+
+
 def test_a_refused_connection_is_a_start_up_failure_naming_it():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

@@ -88,7 +88,7 @@ def test_caller_who_stops_reading_on_a_telnet_socket_is_let_go():
         port_file = door.path("port")
         door.out = door.path(".run")
         os.mkdir(door.out)
-        command = "%s %s %s %s -- env LD_PRELOAD=%s FAKETIME=%s %s DOOR.CFG TELNET" % (
+        command = "%s %s %s %s -- env LD_PRELOAD=%s FAKETIME=%s %s DOOR.CFG TELNET --sysop-console" % (
             PYTHON, shlex.quote(os.path.join(HERE, "door32_launch.py")), shlex.quote(port_file),
             shlex.quote(drop), shlex.quote(FAKETIME_LIB), shlex.quote("+0 x%d" % SPEED),
             shlex.quote(os.path.abspath(BIN)))

@@ -212,10 +212,14 @@ class Door:
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
                               check=check, capture_output=True, text=True)
 
-    def start(self, args="DOOR.CFG LOCAL", user=None, wrap=None, size=(80, 26)):
+    def start(self, args="DOOR.CFG LOCAL", user=None, wrap=None, size=(80, 26), console=True):
         """Starts the door in the pane; its exit code lands in the file rc. wrap: a command
-        prefix that runs the door; size: the pane's columns and rows."""
+        prefix that runs the door; size: the pane's columns and rows. console: the pane is the
+        sysop's (--sysop-console), as a visit from a drop file needs for the sysop's screen and
+        keys."""
         door = shlex.quote(binary_for(user, self.bin)) + " " + args
+        if console:
+            door += " --sysop-console"
         if self.speed and self.speed != 1:
             door = _faketime(self.speed) + " " + door
         if user is not None:

@@ -44,7 +44,7 @@ class MeasuredDoor(Door):
         self.out = os.path.join(self.dir, ".run")
         os.mkdir(self.out)
         uid = (env or {}).get("TV_RUN_AS_UID")
-        door = shlex.quote(binary_for(int(uid) if uid else None)) + " " + args
+        door = shlex.quote(binary_for(int(uid) if uid else None)) + " " + args + " --sysop-console"
         if self.speed and self.speed != 1:
             # faketime's library preloaded straight away (the faketime command would fork, and
             # signals are sent to the door itself).

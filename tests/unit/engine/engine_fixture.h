@@ -78,6 +78,7 @@ protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         ResetDoorState();
+        door.sysopConsole = true;
         ResetRemoteKeys();
         WinReset();
         for (int i = 0; i < kVideoBytes; ++i) VideoMemory()[i] = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "setup/command_options.h"
@@ -56,6 +57,16 @@ TEST(CommandItems, Door32ComesLastAndRawSocketIsAnItemOfItsOwn) {
         CommandItems items = ParseCommandItems(tail);
         EXPECT_EQ(KindText(items.kind), kind) << given;
         EXPECT_EQ(items.rawSocket, given.find("RAWSOCKET") != std::string::npos) << given;
+    }
+    // UTF8=AUTO is an item of its own, UTF8 beside it another.
+    for (const auto& [given, utf8, automatic] :
+         {std::tuple{"UTF8=AUTO", false, true}, std::tuple{"UTF8", true, false},
+          std::tuple{"UTF8 UTF8=AUTO", true, true}}) {
+        std::string tail = given;
+        CommandItems found = ParseCommandItems(tail);
+        EXPECT_EQ(found.utf8, utf8) << given;
+        EXPECT_EQ(found.utf8Auto, automatic) << given;
+        EXPECT_EQ(tail.find_first_not_of(' '), std::string::npos) << given;
     }
     std::string both = "TELNET RAWSOCKET";
     CommandItems items = ParseCommandItems(both);
@@ -150,8 +161,9 @@ TEST(CommandOptions, SysopNameSplitsAtTheFirstBlankAndItemWordsAreKnown) {
     SplitSysopName("Sam", first, last);
     EXPECT_EQ(first, "Sam");
     EXPECT_EQ(last, "");
-    for (const char* word : {"LOCAL", "DOOR32", "TELNET", "RAWSOCKET", "UTF8", "LOG", "LOG=X.LOG",
-                             "LOCKED:38400", "IRQ=4", "ADDR=&H3F8", "MULTINODE", "SAFEADS"})
+    for (const char* word :
+         {"LOCAL", "DOOR32", "TELNET", "RAWSOCKET", "UTF8", "LOG", "LOG=X.LOG", "LOCKED:38400",
+          "IRQ=4", "ADDR=&H3F8", "MULTINODE", "SAFEADS", "UTF8=AUTO"})
         EXPECT_TRUE(IsItemWord(word)) << word;
     for (const char* word : {"NODE1.CFG", "LOCAL.CFG", "TOLVANES.CFG", "DOOR32.SYS", ""})
         EXPECT_FALSE(IsItemWord(word)) << word;

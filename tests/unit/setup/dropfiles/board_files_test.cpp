@@ -235,7 +235,7 @@ std::string RawLine(const std::string& file, int n) {
 TEST(BoardFiles, FiftyTwoLineDoorSysComesBackWithEveryLineAndLineEnd) {
     for (const char* name :
          {"synchronet/DOOR.SYS", "synchronet/door.sys", "synchronet/DOOR.SYS.type3-52line",
-          "synchronet/DOOR.SYS.dos", "enigma/DOOR.SYS"}) {
+          "synchronet/DOOR.SYS.dos", "enigma/DOOR.SYS", "wwiv/door.sys"}) {
         SCOPED_TRACE(name);
         const std::string old = Board(name);
         const DropFileLines before(old);

@@ -1,6 +1,9 @@
 // DOOR32.SYS read into the door record: local, serial and telnet callers, files with LF line
 // ends, short and damaged files, and the write-back that leaves the file alone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,8 +104,8 @@ TEST(ReadDoor32, HandleIsNotReadWhenTheSysopNamesPortOne) {
 }
 
 // Synchronet's files as it writes them: over its socket (comm type 2, handle 13) and over
-// standard I/O (comm type 0, handle -1), where TOLVANES_COM1 names the line.
-TEST(ReadDoor32, TheSysopsLineWinsOverTheCommTypeAndHandleMinusOneNamesTheFix) {
+// standard I/O (comm type 0, handle -1), with and without TOLVANES_COM1 naming the line.
+TEST(ReadDoor32, TheSysopsLineWinsOverTheCommTypeAndHandleMinusOneIsStandardIo) {
     const std::string dir = std::string(TOLVANES_FIXTURES) + "/boards/synchronet/";
     const std::string stdio = DropFixtureAt(dir + "DOOR32.SYS.stdio");
     unsetenv("TOLVANES_COM1");
@@ -115,12 +118,12 @@ TEST(ReadDoor32, TheSysopsLineWinsOverTheCommTypeAndHandleMinusOneNamesTheFix) {
     EXPECT_EQ(door.userName, "Mary Jones");
 
     ResetDoorState();
-    ParseDoor32(stdio);  // no line named: a local visit, and the advice for when it cannot go on
-    EXPECT_EQ(door.baudRate, 1);
-    EXPECT_EQ(door.comPort, 0);
+    ParseDoor32(stdio);  // no line named: a remote visit on standard input and output
+    EXPECT_EQ(door.baudRate, 38400);
+    EXPECT_EQ(door.comPort, 1);
+    EXPECT_EQ(Door32LineDevice(), "stdio");
     const std::string advice =
         "A handle of -1 is the door's standard input and output: set TOLVANES_COM1=stdio!";
-    EXPECT_EQ(Door32LocalAdvice(), advice);
 
     setenv("TOLVANES_COM1", "stdio", 1);
     ResetDoorState();
@@ -128,7 +131,6 @@ TEST(ReadDoor32, TheSysopsLineWinsOverTheCommTypeAndHandleMinusOneNamesTheFix) {
     EXPECT_EQ(door.comPort, 1);
     EXPECT_EQ(door.baudRate, 38400);
     EXPECT_EQ(Door32LineDevice(), "");
-    EXPECT_EQ(Door32LocalAdvice(), "");
     unsetenv("TOLVANES_COM1");
 
     // A remote comm type with handle -1 and no line named: damaged, with the same advice.
@@ -142,6 +144,39 @@ TEST(ReadDoor32, TheSysopsLineWinsOverTheCommTypeAndHandleMinusOneNamesTheFix) {
         EXPECT_EQ(damage.reason, "the number on line 2 is out of range");
         EXPECT_EQ(damage.advice, advice);
     }
+}
+
+// Comm type 0 with a handle the door holds as a socket or terminal is a remote visit on it (WWIV
+// writes 0 and its socket's handle); a handle that is closed or a plain file stays local, and so
+// do standard input, output and error.
+TEST(ReadDoor32, CommTypeZeroWithAnOpenLineIsARemoteVisitOnIt) {
+    unsetenv("TOLVANES_COM1");
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int file = open("/dev/null", O_RDONLY);
+    const int closed = dup(file);
+    close(closed);
+    const std::string wwiv =
+        DropFixtureAt(std::string(TOLVANES_FIXTURES) + "/boards/wwiv/door32.sys");
+    ASSERT_EQ(wwiv.substr(0, 4), "0\n6\n");
+    struct Case {
+        int handle;
+        int comPort;
+        std::string device;
+    } cases[] = {
+        {pair[0], 1, "fd:" + std::to_string(pair[0])}, {file, 0, ""}, {closed, 0, ""}, {0, 0, ""}};
+    for (const Case& c : cases) {
+        ResetDoorState();
+        ParseDoor32("0\n" + std::to_string(c.handle) + wwiv.substr(3));
+        EXPECT_EQ(door.comPort, c.comPort) << c.handle;
+        EXPECT_EQ(door.baudRate, c.comPort == 0 ? 1 : 38400) << c.handle;
+        EXPECT_EQ(Door32LineDevice(), c.device) << c.handle;
+        EXPECT_EQ(door.userName, "Sam Sysop");
+        EXPECT_EQ(door.nodeNumber, 2);
+    }
+    close(pair[0]);
+    close(pair[1]);
+    close(file);
 }
 
 TEST(ReadDoor32, WriteBackLeavesTheFileAsTheBoardWroteIt) {

@@ -40,8 +40,19 @@ TEST(DropFileLines, TheWriteBackKeepsTheLineEndAndTheBytesAfterItsLines) {
     EXPECT_EQ(BytesAfterLine("A\nB", 1), "B");
     EXPECT_EQ(BytesAfterLine("A\nB", 2), "");
     EXPECT_EQ(BytesAfterLine("A\n", 0), "A\n");
-    EXPECT_EQ(WithLineEnd(" 2 \r\nX\r\r\n", "\n"), " 2 \nX\r\n");
-    EXPECT_EQ(WithLineEnd(" 2 \r\n", "\r\n"), " 2 \r\n");
+    // Each line takes the end of the same line of the old file; past its last end, the file's.
+    const struct {
+        const char* built;
+        const char* old;
+        const char* written;
+    } ends[] = {
+        {" 2 \r\nX\r\r\n", "a\nb\n", " 2 \nX\r\n"},
+        {" 2 \r\n", "a\r\n", " 2 \r\n"},
+        {"1\r\n2\r\n3\r\n4\r\n", "a\r\nb\nc\r\n", "1\r\n2\n3\r\n4\r\n"},  // WWIV's mix
+        {"1\r\n2\r\n3\r\n", "a\nb\r\nc", "1\n2\r\n3\n"},
+        {"1\r\n2\r\n", "", "1\r\n2\r\n"},
+    };
+    for (const auto& c : ends) EXPECT_EQ(WithLineEndsOf(c.built, c.old), c.written) << c.old;
 }
 
 TEST(DropFileLines, MissingLinesAndWrongValuesAreDamage) {
