@@ -39,10 +39,12 @@ void Ground(CallerKeyDecoder& d, uint8_t c) {
         d.state = CallerKeyState::Escape;
     else if (c == kStar)
         d.state = CallerKeyState::Star;
-    else if (c == kCan)
+    else if (c == kCan) {
+        Key(d, kCan);  // Ctrl-X stops a display at once; a second CAN makes it a cancel
         d.state = CallerKeyState::Cancel;
-    else
+    } else {
         Key(d, c == kDelete ? kBackSpace : c);
+    }
 }
 
 // A byte that breaks a sequence off: the sequence is dropped, the byte counts.
@@ -148,20 +150,19 @@ void BinaryFrameByte(CallerKeyDecoder& d, uint8_t c) {
     if (--d.frameLeft <= 0) d.state = CallerKeyState::Ground;
 }
 
-// The byte after a CAN: a second starts a cancel; else the CAN was the key Ctrl-X.
+// The byte after a CAN: a second starts a cancel, whose further bytes give no key.
 void CancelByte(CallerKeyDecoder& d, uint8_t c) {
     if (c == kCan) {
         d.state = CallerKeyState::CancelRun;
         return;
     }
-    Key(d, kCan);
     BreakOff(d, c);
 }
 
 }  // namespace
 
 bool CallerKeyMayHold(uint8_t byte) {
-    return byte == kEscape || byte == kStar || byte == kCan;
+    return byte == kEscape || byte == kStar || byte == kCan;  // CAN: a cancel may follow
 }
 
 void CallerKeyTick(CallerKeyDecoder& d, int64_t nowMs) {
@@ -170,7 +171,6 @@ void CallerKeyTick(CallerKeyDecoder& d, int64_t nowMs) {
     if (d.state == CallerKeyState::Escape) Key(d, kEscape);
     if (d.state == CallerKeyState::Star || d.state == CallerKeyState::StarStar) Key(d, kStar);
     if (d.state == CallerKeyState::StarStar) Key(d, kStar);
-    if (d.state == CallerKeyState::Cancel) Key(d, kCan);
     d.state = CallerKeyState::Ground;
 }
 

@@ -5,9 +5,9 @@
 // after it for kCallerEscapeMs is the ESC key; a sequence left unfinished that long is dropped.
 // DEL (127) is back-space (8). What a Zmodem receiver sends is no key either: a header (`**` or
 // `*`, CAN, then A, B or C) is dropped to its end (a hex header's line end and XON, a binary
-// header's type, position and check value), and a run of two or more CANs (a cancel) with the
-// back-spaces after it. A `*` or a CAN is held until the next byte shows what it is, or
-// kCallerEscapeMs has gone; a single CAN (Ctrl-X) is a key. An explicit state machine fed one
+// header's type, position and check value), and of a run of CANs (a cancel) only the first is a
+// key (Ctrl-X), the rest and the back-spaces after them give none. A `*` is held until the next
+// byte shows what it is, or kCallerEscapeMs has gone. An explicit state machine fed one
 // byte at a time; times are milliseconds on the door's clock.
 #pragma once
 
@@ -32,7 +32,7 @@ enum class CallerKeyState : uint8_t {
     HexFrame,      // inside a hex header, up to its line end
     BinaryFrame,   // inside a binary header, frameLeft bytes to go
     FrameTail,     // after a hex header: its XON
-    Cancel,        // after a CAN
+    Cancel,        // after a CAN (the key Ctrl-X)
     CancelRun,     // inside a run of CANs and the back-spaces after it
 };
 

@@ -64,7 +64,8 @@ TEST(CallerKeyDecoder, KeyStreams) {
     for (const StreamCase& c : cases) EXPECT_EQ(Decode(c.stream), c.keys) << c.name;
 }
 
-// What a Zmodem receiver sends is no key; stars and a single Ctrl-X typed by the caller are.
+// What a Zmodem receiver sends is no key (of a cancel, only its first CAN); stars and a Ctrl-X
+// typed by the caller are keys.
 TEST(CallerKeyDecoder, ZmodemHeadersAndCancelsGiveNoKey) {
     const int64_t kPause = kCallerEscapeMs;
     const std::string zfin =
@@ -105,11 +106,12 @@ TEST(CallerKeyDecoder, ZmodemHeadersAndCancelsGiveNoKey) {
            "C\x0a\x01\x01\x01\x01\x01\x02\x03\x04z",
            0}},
          "z"},
-        {"a cancel: CANs and back-spaces",
+        {"a cancel: one Ctrl-X, no more CANs, no back-spaces",
          {{"\x18\x18\x18\x18\x18\x08\x08\x08"
-           "d",
+           "d\x08",
            0}},
-         "d"},
+         "\x18"
+         "d\x08"},
         {"an unfinished header is dropped",
          {{"**\x18"
            "B08",
