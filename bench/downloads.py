@@ -59,19 +59,31 @@ def one_line(kind, runs, protocol, result):
             counts["failed"] += not whole
             counts["oo"] += oo
             back = door.caller.mark()
-            at = door.caller.wait_for(MENU_PROMPT, back, timeout=60)
+            # The menu, or a protocol prompt nobody asked for (the receiver's repeated frame
+            # taken as keys): the caller leaves the latter with N.
+            deadline = time.monotonic() + 60
+            while True:
+                seen = SGR.sub(b"", door.caller.since(back))
+                if MENU_PROMPT.encode() in seen or b"Select Protocol==>" in seen:
+                    break
+                assert time.monotonic() < deadline, "no menu after the transfer"
+                time.sleep(0.02)
             counts["back"].append(time.monotonic() - ended)
             time.sleep(1.5)  # what a second download would show by now
-            after = SGR.sub(b"", door.caller.since(at))
-            if after or b"Compressing" in door.caller.since(back):
+            seen = SGR.sub(b"", door.caller.since(back))
+            if b"Compressing" in seen or b"Select Protocol==>" in seen:
                 counts["stray"] += 1
+                door.caller.wait_for("Select Protocol==>", back)
                 at = door.caller.mark()
-                door.caller.send("N")  # leave a stray protocol prompt
-                time.sleep(1)
-                at = door.caller.mark()
+                door.caller.send("N")
+                at = door.caller.wait_for(MENU_PROMPT, at)
+            else:
+                at = door.caller.wait_for(MENU_PROMPT, back)
+                if SGR.sub(b"", door.caller.since(at)):
+                    counts["stray"] += 1
         door.caller.send("Q")
         door.proc.wait(timeout=60)
-        counts["logged"] = door.log().count("download:")
+        counts["logged"] = door.log().count("download:")  # a stray one counts here too
     except Exception as e:  # the row says what stopped it
         counts["error"] = "%s: %s" % (type(e).__name__, str(e)[:200])
     finally:

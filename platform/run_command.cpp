@@ -178,7 +178,8 @@ int RunChild(const std::vector<std::string>& args, bool onTerminal, int shared =
         }
     }
     const int lineIn = callerIn;
-    const bool terminal = lineIn >= 0 && isatty(lineIn);
+    // A pseudo-terminal loses what the sender leaves in it at its end; a serial port sends it.
+    const bool terminal = lineIn >= 0 && isatty(lineIn) && SerialDeviceIsPseudoTerminal(lineIn);
     // The child's standard error never goes to the caller.
     int errPipe[2] = {-1, -1};
     if (!onTerminal && (SameFile(STDERR_FILENO, callerIn) || SameFile(STDERR_FILENO, callerOut)))

@@ -12,9 +12,9 @@ constexpr int kChildSharedFd = 3;
 constexpr const char* kChildSharedFile = "/dev/fd/3";
 
 // A command that sends a file on the caller's line: the line reaches it through a relay when it
-// is a terminal (platform/line/telnet_relay.h), also when the line is a pseudo-terminal device
-// the door opens by path; the command's environment then says TOLVANES_COM<port>=stdio, for the
-// line is its standard input and output.
+// is a pseudo-terminal (platform/line/telnet_relay.h), also one the door opens by path as the
+// port's device; the command's environment then says TOLVANES_COM<port>=stdio, for the line is
+// its standard input and output. A serial port stays the command's own.
 struct TransferLine {
     int port = 0;        // the caller's logical port
     std::string device;  // its device path, when no line was handed over

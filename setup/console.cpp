@@ -34,7 +34,7 @@ void LogCommandErrors(std::string_view command, const std::string& errors) {
         if (end == std::string::npos) end = errors.size();
         std::string line = errors.substr(at, end - at);
         at = end + 1;
-        while (!line.empty() && line.back() == '\r') line.pop_back();
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         if (const std::size_t cr = line.rfind('\r'); cr != std::string::npos) line.erase(0, cr + 1);
         if (line.find_first_not_of(' ') != std::string::npos) DoorLog(name + ": " + line);
     }

@@ -114,6 +114,16 @@ def test_zmodem_comes_home_through_a_board_that_rewrites_the_doors_output():
         door.close()
 
 
+def test_the_senders_progress_stays_off_a_line_that_is_the_doors_standard_error():
+    door = LineDoor("stdio", errors_on_line=True)
+    try:
+        download_and_back(door, "Z")
+        assert b"Bytes Sent" not in door.caller.during
+        assert "SZDSZ.BAT: Transfer complete\n" in door.log(), door.log()
+    finally:
+        door.close()
+
+
 def test_what_the_caller_sends_after_a_transfer_is_no_key_until_the_line_is_quiet():
     # The clock runs at twice its speed: the pause after the transfer is 2.5 s here. A "d"
     # (the menu's download key) comes in its middle, then one every 0.4 s until 4 s: each is
@@ -143,20 +153,20 @@ def test_what_the_caller_sends_after_a_transfer_is_no_key_until_the_line_is_quie
         door.close()
 
 
-@pytest.mark.parametrize("kind", ["device", "socket"])
+@pytest.mark.parametrize("kind", ["device", "stdio", "socket"])
 def test_a_receiver_that_cancels_gets_the_menu_back_without_stray_keys(kind):
-    # What lrzsz sends to cancel: ten CANs, ten back-spaces.
     door = LineDoor(kind)
     try:
         start_download(door, "Z")
-        door.caller.wait_for(b"**\x18B00")  # the sender's first header
         back = door.caller.mark()
+        door.caller.wait_for(b"**\x18B00")  # the sender's first header
+        # What lrzsz sends to cancel: ten CANs, ten back-spaces.
         door.caller.send(b"\x18" * 10 + b"\x08" * 10)
         prompt_end = door.caller.wait_for(MENU_PROMPT, back, timeout=15)
         time.sleep(1)
         assert SGR.sub(b"", door.caller.since(prompt_end)) == b""
         assert b"Compressing" not in door.caller.since(back)
-        assert "download:" in door.log()
+        assert door.log().count("download:") == 1
         door.caller.send("Q")
         assert door.proc.wait(timeout=30) == 0, door.stderr()
     finally:

@@ -43,6 +43,7 @@ class LineCaller:
         self.received = bytearray()  # what came while no receiver held the line
         self.lock = threading.Lock()
         self.sink = None  # a receiver's standard input while it runs
+        self.during = bytearray()  # what came while a receiver held the line
         self.after_zfin = None  # what came once the receiver had sent its ZFIN
         self.telnet_state = "data"
         self.open = True
@@ -109,6 +110,7 @@ class LineCaller:
                 if self.after_zfin is not None:
                     self.after_zfin += data
                 if self.sink is not None:
+                    self.during += data
                     try:
                         os.write(self.sink, data)
                     except OSError:
@@ -150,9 +152,10 @@ class LineCaller:
             assert time.monotonic() < deadline, "no %r after: %r" % (text, self.since(mark)[-400:])
             time.sleep(0.02)
 
-    def receive(self, argv, cwd, timeout=120, kill_after=None):
-        """Runs the receiver on the line until its own end (or kill_after seconds); gives
-        (exit code, stderr, whether "OO" came after its ZFIN, when it ended)."""
+    def receive(self, argv, cwd, timeout=120, killed=False):
+        """Runs the receiver on the line until its own end (killed: once its first bytes are
+        on the line); gives (exit code, stderr, whether "OO" came after its ZFIN, when it
+        ended)."""
         proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
         with self.lock:
@@ -161,9 +164,6 @@ class LineCaller:
         started = time.monotonic()
         try:
             while True:
-                if kill_after is not None and time.monotonic() - started > kill_after:
-                    proc.kill()
-                    break
                 assert time.monotonic() - started < timeout, "the receiver did not end"
                 ready, _, _ = select.select([proc.stdout], [], [], 0.1)
                 if not ready:
@@ -176,6 +176,9 @@ class LineCaller:
                     if self.after_zfin is None and ZFIN in sent:
                         self.after_zfin = bytearray()
                 self.send(data)
+                if killed:
+                    proc.kill()
+                    break
             proc.wait(timeout=timeout)
         finally:
             with self.lock:
@@ -194,10 +197,11 @@ class LineCaller:
 
 class LineDoor:
     """The door headless in a directory of its own with DOOR.SYS, its log on, and its caller
-    on a line of the kind given."""
+    on a line of the kind given; errors_on_line: its standard error is the caller's
+    pseudo-terminal too, as a board's standard I/O may give it."""
 
     def __init__(self, kind, speed=10, items="LOG", config_tail=("1", "0"), rewrite=None,
-                 files=None):
+                 files=None, errors_on_line=False):
         self.kind = kind
         self.dir = tempfile.mkdtemp(prefix="tv_line_")
         write_lines(self.path("DOOR.SYS"), door_sys())
@@ -237,7 +241,8 @@ class LineDoor:
             env["TOLVANES_COM1"] = "tcp:127.0.0.1:%d" % listener.getsockname()[1]
         self.proc = subprocess.Popen([os.path.abspath(BIN), "DOOR.CFG"] + items.split(),
                                      cwd=self.dir, env=env, stdin=stdin, stdout=stdout,
-                                     stderr=self.errors, pass_fds=fds)
+                                     stderr=stdout if errors_on_line else self.errors,
+                                     pass_fds=fds)
         if kind in ("socket", "telnet"):
             self.sockets[1].close()
         if listener:
