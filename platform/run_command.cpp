@@ -212,8 +212,9 @@ int RunChild(const std::vector<std::string>& args, bool onTerminal, int shared =
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     // The local terminal's foreground goes to the child's group while it runs, so that Ctrl-C
-    // there reaches the child.
-    const bool foreground = !onTerminal && isatty(STDIN_FILENO) && tcgetpgrp(0) == getpgrp();
+    // there reaches the child. Not the caller's line: the relay, in the door's group, reads it.
+    const bool foreground = !onTerminal && isatty(STDIN_FILENO) && tcgetpgrp(0) == getpgrp() &&
+                            !SameFile(STDIN_FILENO, lineIn);
 
     struct sigaction ignore = {}, oldInt, oldQuit;
     ignore.sa_handler = SIG_IGN;

@@ -1,10 +1,12 @@
 """A headless door and its caller on each kind of line a door gets: a pseudo-terminal it opens
-by path ("device"), a pseudo-terminal as its standard input and output ("stdio"), a socket it
+by path ("device"), a pseudo-terminal as its standard input and output and its controlling
+terminal ("stdio"), a socket it
 inherits ("socket", plain bytes; "telnet", with the TELNET item) and a connection it makes to a
 listener ("tcp"). The caller's side reads the line in a thread; a file receiver (lrzsz's rz, rb,
 rx) can take the line and run to its own end. A rewrite function may stand between the door
 and the caller, as a board that changes the door's output does."""
 
+import fcntl
 import glob
 import os
 import re
@@ -12,6 +14,7 @@ import select
 import socket
 import subprocess
 import tempfile
+import termios
 import threading
 import time
 
@@ -31,6 +34,13 @@ def door_env(speed):
     if speed != 1 and libraries:
         env.update(LD_PRELOAD=libraries[0], FAKETIME="+0 x%d" % speed)
     return env
+
+
+def _take_terminal():
+    """The door's standard input becomes its controlling terminal, in a session of its own, as
+    a board that starts it on a pseudo-terminal (forkpty) gives it."""
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 class LineCaller:
@@ -242,7 +252,8 @@ class LineDoor:
         self.proc = subprocess.Popen([os.path.abspath(BIN), "DOOR.CFG"] + items.split(),
                                      cwd=self.dir, env=env, stdin=stdin, stdout=stdout,
                                      stderr=stdout if errors_on_line else self.errors,
-                                     pass_fds=fds)
+                                     pass_fds=fds,
+                                     preexec_fn=_take_terminal if kind == "stdio" else None)
         if kind in ("socket", "telnet"):
             self.sockets[1].close()
         if listener:
