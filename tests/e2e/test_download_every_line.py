@@ -153,15 +153,26 @@ def test_what_the_caller_sends_after_a_transfer_is_no_key_until_the_line_is_quie
         door.close()
 
 
-@pytest.mark.parametrize("kind", ["device", "stdio", "socket"])
-def test_a_receiver_that_cancels_gets_the_menu_back_without_stray_keys(kind):
+@pytest.mark.parametrize("kind,how", [("device", "cancel"), ("socket", "cancel"),
+                                      ("stdio", "killed"), ("telnet", "killed")])
+def test_a_cancelled_transfer_gives_the_menu_back_without_stray_keys(kind, how):
     door = LineDoor(kind)
     try:
         start_download(door, "Z")
         back = door.caller.mark()
-        door.caller.wait_for(b"**\x18B00")  # the sender's first header
-        # What lrzsz sends to cancel: ten CANs, ten back-spaces.
-        door.caller.send(b"\x18" * 10 + b"\x08" * 10)
+        if how == "cancel":
+            door.caller.wait_for(b"**\x18B00")  # the sender's first header
+            # What lrzsz sends to cancel: ten CANs, ten back-spaces.
+            door.caller.send(b"\x18" * 10 + b"\x08" * 10)
+        else:
+            # The receiver is killed once it has answered; the caller types Ctrl-X, as the
+            # door told (lrzsz's sender may wait for an answer for ever).
+            got = tempfile.mkdtemp(prefix="tv_got_")
+            door.caller.receive(["rz"], got, killed=True)
+            subprocess.run(["rm", "-rf", got])
+            for _ in range(5):
+                time.sleep(0.1)
+                door.caller.send(b"\x18")
         prompt_end = door.caller.wait_for(MENU_PROMPT, back, timeout=15)
         time.sleep(1)
         assert SGR.sub(b"", door.caller.since(prompt_end)) == b""
