@@ -32,6 +32,7 @@ $PY bench/memory.py --attended
 $PY bench/idle.py
 $PY bench/stalled_line.py
 $PY bench/telnet_storm.py
+$PY bench/downloads.py
 # A thousand doors at once; TOLVANES_BENCH_DOORS scales it down on a busy machine.
 $PY bench/many_doors.py --doors "${TOLVANES_BENCH_DOORS:-1000}"
 $PY bench/ads_tool.py

@@ -70,6 +70,13 @@ void ShowProtocolMenu() {
     DoorPrint("", 0, 1, kLightGreen);
 }
 
+// One argument of a shell command line, whatever it holds: in single quotes.
+std::string ShellWord(const std::string& text) {
+    std::string word = "'";
+    for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 // Asks for a protocol until one of the table or N is given; null for N.
 const Protocol* SelectProtocol() {
     for (;;) {
@@ -117,12 +124,14 @@ void DownloadDatabase() {
     DoorPrint("", 0, 1, kLightGreen);
     DoorPrint("Ready To Send TOLVANES.ZIP.", 0, 1, kLightGreen);
     DoorPrint(protocol->startMessage, 0, protocol->lineFeeds, kLightGreen);
-    const int status =
-        RunExternal(in + std::string(protocol->script) + " " + protocolPort + " " + protocolSpeed);
+    // The configuration's port and speed are the script's two arguments, never shell text.
+    const int status = RunExternal(in + std::string(protocol->script) + " " +
+                                       ShellWord(protocolPort) + " " + ShellWord(protocolSpeed),
+                                   -1, true);
     DoorLog("download: " + std::string(protocol->menuLine.substr(9)) + ", " +
             std::string(protocol->script) + " exit status " + std::to_string(status));
     // A receiver's late bytes (a Zmodem receiver repeats its last frames when it misses the
-    // sender's end) are no menu keys: what came during the transfer and in the second after it
-    // is dropped.
-    DoorPause(5, 1);
+    // sender's end) are no menu keys: what came during the transfer, in the pause and until
+    // the line has been quiet a second is dropped.
+    DoorPauseDroppingInput(5);
 }

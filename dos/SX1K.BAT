@@ -2,7 +2,8 @@
 # SX1K.BAT port speed: sends TOLVANES.ZIP by Xmodem 1K on the serial port numbered port
 # (the device named by TOLVANES_COM<port>, else /dev/ttyS<port-1>). The locked modem speed is
 # not needed: the line keeps the speed it was opened with. Progress goes to standard error,
-# the sysop's screen, never to the caller's line.
+# the sysop's screen (the door log when the door's own standard error is the caller's line),
+# never to the caller's line.
 port=$1
 case $port in
     [1-9] | 1[0-6]) ;;

@@ -2,15 +2,19 @@
 # SZDSZ.BAT port speed: sends TOLVANES.ZIP by Zmodem on the serial port numbered port
 # (the device named by TOLVANES_COM<port>, else /dev/ttyS<port-1>). The locked modem speed is
 # not needed: the line keeps the speed it was opened with. Progress goes to standard error,
-# the sysop's screen, never to the caller's line.
+# the sysop's screen (the door log when the door's own standard error is the caller's line),
+# never to the caller's line.
 port=$1
 case $port in
     [1-9] | 1[0-6]) ;;
     *) echo "SZDSZ.BAT: serial port number 1-16 expected, not '$port'" >&2; exit 1 ;;
 esac
+escape=
 eval "device=\${TOLVANES_COM$port:-/dev/ttyS$((port - 1))}"
 case $device in
-    fd:* | stdio | tcp:* | unix:*) ;; # a line the board handed over or the door connected: already standard input and output
+    # A line the board handed over or the door connected: already standard input and output. A
+    # board may rewrite control characters on it (LF to CR LF, FF to a clear): all are escaped.
+    fd:* | stdio | tcp:* | unix:*) escape=-e ;;
     *) exec <"$device" >"$device" ;;
 esac
-exec sz TOLVANES.ZIP
+exec sz $escape TOLVANES.ZIP

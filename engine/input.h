@@ -15,8 +15,15 @@ void InputField(std::string_view prompt, int maxLength, int rulerColour, int pro
 // Waits that many seconds, watching the carrier; for the first dropInputSeconds of them what
 // the caller sends (and what came before) is dropped.
 void DoorPause(int seconds, int dropInputSeconds = 0);
-// Drops what waits from the caller: the receive queue and the keys decoded or held.
-void DropCallerInput();
+// Waits that many seconds as DoorPause does, dropping all the caller sends, and goes on until
+// the line has been quiet for kQuietSeconds, kQuietBoundSeconds from the start at most (what a
+// file-transfer program on the caller's side sends after the transfer is no key).
+constexpr int kQuietSeconds = 1;
+constexpr int kQuietBoundSeconds = 30;
+void DoorPauseDroppingInput(int seconds);
+// Drops what waits from the caller: the receive queue and the keys decoded or held; the number
+// of bytes and keys dropped.
+int DropCallerInput();
 // One key waiting from the caller (one character), or "".
 std::string ReadRemoteKey();
 // Hands bytes read from the caller's line outside the key path (UTF8=AUTO's wait) to the

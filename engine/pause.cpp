@@ -1,5 +1,6 @@
 // DoorPause: waits a number of seconds on the door's clock (which runs on past midnight),
-// watching the carrier, asleep in the wait between checks.
+// watching the carrier, asleep in the wait between checks; and the pause after a file transfer,
+// which drops the caller's input until the line is quiet.
 #include <algorithm>
 #include <cmath>
 
@@ -35,6 +36,25 @@ void DoorPause(int seconds, int dropInputSeconds) {
         int ms = static_cast<int>(std::ceil(left * 1000));
         if (!LocalMode()) ms = std::min(ms, kCarrierCheckMs);
         KeyboardHasKey();  // keys typed meanwhile wait in the decoder, not on the terminal
+        WaitForEvent(std::max(ms, 1));
+    }
+}
+
+void DoorPauseDroppingInput(int seconds) {
+    const double start = ClockSecondsSinceStartDay();
+    const double bound = start + std::max(seconds, kQuietBoundSeconds);
+    double lastInput = start;
+    for (;;) {
+        if (!LocalMode() && !CarrierPresent()) HandleCarrierLoss();
+        const double now = ClockSecondsSinceStartDay();
+        if (DropCallerInput() > 0) lastInput = now;
+        const double end =
+            std::min(std::max(start + std::max(seconds, 0), lastInput + kQuietSeconds), bound);
+        const double left = end - now;
+        if (left <= 0) return;
+        int ms = static_cast<int>(std::ceil(left * 1000));
+        if (!LocalMode()) ms = std::min(ms, kCarrierCheckMs);
+        KeyboardHasKey();
         WaitForEvent(std::max(ms, 1));
     }
 }

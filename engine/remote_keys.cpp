@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kEscapeByte = 27;
-
 CallerKeyDecoder callerKeys;
 Utf8Reader callerUtf8;
 
@@ -35,7 +33,8 @@ void FeedBytes(std::string_view bytes, TimeNow timeNow) {
         int byte = static_cast<uint8_t>(c);
         if (door.callerUtf8 == 1) byte = Utf8ReaderFeed(callerUtf8, static_cast<uint8_t>(byte));
         if (byte < 0) continue;
-        const bool timed = CallerKeyPending(callerKeys) || byte == kEscapeByte;
+        const bool timed =
+            CallerKeyPending(callerKeys) || CallerKeyMayHold(static_cast<uint8_t>(byte));
         CallerKeyFeed(callerKeys, static_cast<uint8_t>(byte),
                       timed ? timeNow() : callerKeys.lastByteMs);
     }
@@ -81,16 +80,19 @@ std::string ReadRemoteKey() {
     return RemoteKeysWaiting() > 0 ? ReadRemoteChar() : "";
 }
 
-void DropCallerInput() {
-    if (LocalMode()) return;
+int DropCallerInput() {
+    if (LocalMode()) return 0;
     int count = 0, error = 0;
+    int dropped = static_cast<int>(callerKeys.keys.size()) + (CallerKeyPending(callerKeys) ? 1 : 0);
     for (int rounds = 0; rounds < 64; ++rounds) {
         ComInputCount(CallerPort(), count, error);
         if (error != 0 || count <= 0) break;
-        ComRead(CallerPort(), std::min(count, kComReadMax), error);
+        dropped +=
+            static_cast<int>(ComRead(CallerPort(), std::min(count, kComReadMax), error).size());
         if (error != 0) break;
     }
     ResetRemoteKeys();
+    return dropped;
 }
 
 int RemoteKeyDueMs() {

@@ -1,7 +1,7 @@
 // The caller's side of the line: any bytes at any timing, read as UTF-8 or as CP437, give only
 // one-character keys, never DEL, nothing pending once the pause has passed, and a stream without
-// ESC and DEL comes through unchanged. CP437 text sent as UTF-8 and read back is the same text,
-// less the glyphs of control codes.
+// ESC, DEL and CAN (a Zmodem header and a cancel hold one) comes through unchanged. CP437 text
+// sent as UTF-8 and read back is the same text, less the glyphs of control codes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -43,7 +43,7 @@ void CheckKeys(FuzzedDataProvider& in) {
     for (std::string key = CallerKeyNext(decoder); !key.empty(); key = CallerKeyNext(decoder))
         keys += key;
     if (keys.size() > fed.size()) __builtin_trap();
-    if (fed.find_first_of("\x1b\x7f") == std::string::npos && keys != fed) __builtin_trap();
+    if (fed.find_first_of("\x1b\x7f\x18") == std::string::npos && keys != fed) __builtin_trap();
 }
 
 // CP437 text to UTF-8 and back through one reader.

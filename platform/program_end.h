@@ -5,7 +5,8 @@
 // current or next WaitForEvent, which then runs the request handler once on the main thread
 // (the kit's close-down). Later signals change nothing. Without a handler, or when the program
 // has not ended kHardStopSeconds after the first signal or after the handler began (stuck
-// outside a wait, in a child program), the hooks run and the program ends with exit code 0.
+// outside a wait), the hooks run and the program ends with exit code 0. A command running
+// meanwhile is ended by its waiter (platform/run_command.h), so that the close-down follows.
 // SIGQUIT always stops at once that way. A signal that was ignored when the program started
 // stays ignored (nohup, background jobs). SIGXFSZ is ignored, so that a write past a file-size
 // limit fails instead of killing the program.

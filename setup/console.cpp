@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device/serial.h"
+#include "device/serial_ports.h"
 #include "engine/engine.h"
 #include "platform/run_command.h"
 #include "platform/terminal/local_keyboard.h"
@@ -20,7 +21,29 @@ int LocalKeyPressed(std::string& key) {
     return key.empty() ? 0 : 1;
 }
 
-int RunExternal(std::string_view command, int shared) {
+namespace {
+
+// Logs what a command wrote to standard error, a line each; of a line rewritten in place
+// (a progress count) only what it showed last.
+void LogCommandErrors(std::string_view command, const std::string& errors) {
+    std::string_view program = command.substr(
+        command.rfind("&& ") == std::string_view::npos ? 0 : command.rfind("&& ") + 3);
+    const std::string name(program.substr(0, program.find(' ')));
+    std::size_t at = 0;
+    while (at < errors.size()) {
+        std::size_t end = errors.find('\n', at);
+        if (end == std::string::npos) end = errors.size();
+        std::string line = errors.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (const std::size_t cr = line.rfind('\r'); cr != std::string::npos) line.erase(0, cr + 1);
+        if (line.find_first_not_of(' ') != std::string::npos) DoorLog(name + ": " + line);
+    }
+}
+
+}  // namespace
+
+int RunExternal(std::string_view command, int shared, bool transfer) {
     int port = static_cast<int>(door.comPort);
     DrainCallerQueue();  // the caller reads what was written just before
     SaveLocalScreen();
@@ -32,8 +55,14 @@ int RunExternal(std::string_view command, int shared) {
     ComClose(port, error);
     ComReleaseSlot(port, error);
 
+    TransferLine line;
+    line.port = port;
+    if (!ComPortHandedOver(port)) line.device = ComDevicePath(port);
+    std::string errors;
+
     ViewSuspend();
-    const int status = RunCommand(command, shared);
+    const int status = RunCommand(command, shared, transfer ? &line : nullptr, &errors);
+    LogCommandErrors(command, errors);
 
     ComSetPortConfig(port, base, irq, error);
     int reopenError = 0;

@@ -10,8 +10,10 @@
 int LocalKeyPressed(std::string& key);
 // Runs a command line through the command interpreter and returns when it ends, with its exit
 // status (128 + the signal that ended it; -1 when it could not start). A shared descriptor (not
-// -1) is the command's descriptor 3 (kChildSharedFile names it there).
-int RunExternal(std::string_view command, int shared = -1);
+// -1) is the command's descriptor 3 (kChildSharedFile names it there). A transfer speaks on the
+// caller's line (platform/run_command.h's TransferLine). What a command writes to standard error
+// while the door's own is the caller's line goes to the door log, never to the caller.
+int RunExternal(std::string_view command, int shared = -1, bool transfer = false);
 // The sysop's interactive shell (F5), the caller told to wait.
 void SysopShell();
 

@@ -1,7 +1,8 @@
 // The node in-use test. The marker says which node and process made it and since when; this
 // node holds its lock while inside, so a marker left by a node that died (SIGKILL, a crash, a
 // power cut) is known stale and taken over. A marker in any other form (one the sysop made to
-// close the door) keeps every node out.
+// close the door) keeps every node out. Taking a stale marker over removes the work files its
+// visit left.
 #include "setup/node_test.h"
 
 #include <cmath>
@@ -9,9 +10,11 @@
 
 #include "engine/engine.h"
 #include "platform/clock.h"
+#include "platform/files/files.h"
 #include "platform/files/in_use_marker.h"
 #include "platform/terminal/terminal_view.h"
 #include "setup/close_door.h"
+#include "setup/console.h"
 #include "setup/door_log.h"
 #include "state/door_state.h"
 #include "state/pc_colour.h"
@@ -72,6 +75,10 @@ void CheckNodeInUse() {
     switch (claim.outcome) {
         case kMarkerTakenOver:
             ReportTakeOver(claim.staleContent);
+            // The work files the ended visit left (a download, a program it ran) go with it.
+            for (const char* name :
+                 {"TOLVANES.TXT", "TOLVANES.ZIP", "TOLVANES.TMP", kScreenSaveFile})
+                FileRemoveIfThere(name);
             [[fallthrough]];
         case kMarkerMade:
             door.inUseFileMade = 1;

@@ -6,6 +6,8 @@
 #include <asm/termbits.h>
 #include <asm/termios.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -189,6 +191,13 @@ void SerialDeviceWriteLines(int fd, int lines) {
 
 void SerialDeviceFlushInput(int fd) {
     ioctl(fd, TCFLSH, TCIFLUSH);
+}
+
+bool SerialDeviceIsPseudoTerminal(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return (m >= 136 && m <= 143) || m == 3;  // Unix 98 slaves, and the old BSD ones
 }
 
 void SerialDeviceSimulateLines(const char* path, int lines) {

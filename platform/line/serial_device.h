@@ -53,6 +53,8 @@ void SerialDeviceSetLines(int fd, int which, bool on);
 void SerialDeviceWriteLines(int fd, int lines);
 // Discards input the device holds.
 void SerialDeviceFlushInput(int fd);
+// True when the descriptor is the slave side of a pseudo-terminal.
+bool SerialDeviceIsPseudoTerminal(int fd);
 
 // A stand-in modem for tests: a device opened from this path (a pseudo-terminal) behaves as
 // one with modem lines, starting as `lines` says; the test sets its inputs and reads its

@@ -1,6 +1,6 @@
-// The telnet relay: a forked helper that copies between the socket and one end of a socket
-// pair, through the telnet layer, until the child's side is closed. No end-of-line rule here:
-// a transfer protocol's CR NUL and CR LF are data.
+// The relay: a forked helper that copies between the line and one end of a socket pair,
+// through the telnet layer or as plain bytes, until the child's side is closed or the line ends. No
+// end-of-line rule here: a transfer protocol's CR NUL and CR LF are data.
 #include "platform/line/telnet_relay.h"
 
 #include <poll.h>
@@ -37,14 +37,13 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
     return true;
 }
 
-[[noreturn]] void Relay(int in, int out, int mine) {
+[[noreturn]] void Relay(int in, int out, int mine, bool telnet) {
     std::string wire, data;
-    TelnetLayer* layer = TelnetStart(false, wire, false);
-    if (!layer) _exit(1);
-    bool peerOpen = true;
+    TelnetLayer* layer = telnet ? TelnetStart(false, wire, false) : nullptr;
+    if (telnet && !layer) _exit(1);
     char buffer[8192];
     for (;;) {
-        pollfd fds[2] = {{mine, POLLIN, 0}, {in, static_cast<short>(peerOpen ? POLLIN : 0), 0}};
+        pollfd fds[2] = {{mine, POLLIN, 0}, {in, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             _exit(1);
@@ -53,25 +52,29 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
             ssize_t n = read(mine, buffer, sizeof buffer);
             if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN))) _exit(0);
             if (n > 0) {
-                wire.clear();
-                TelnetSend(layer, reinterpret_cast<const uint8_t*>(buffer),
-                           static_cast<std::size_t>(n), wire);
-                if (peerOpen && !WriteAll(out, wire.data(), wire.size())) peerOpen = false;
+                const char* bytes = buffer;
+                std::size_t size = static_cast<std::size_t>(n);
+                if (layer) {
+                    wire.clear();
+                    TelnetSend(layer, reinterpret_cast<const uint8_t*>(buffer), size, wire);
+                    bytes = wire.data();
+                    size = wire.size();
+                }
+                if (!WriteAll(out, bytes, size)) _exit(0);
             }
         }
-        if (peerOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t n = read(in, buffer, sizeof buffer);
-            if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN))) {
-                peerOpen = false;
-                shutdown(mine, SHUT_WR);  // the child reads the end of its input
-                continue;
-            }
-            if (n > 0) {
+            // The caller is gone: the child reads the end of its input and its writes fail.
+            if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN))) _exit(0);
+            if (n > 0 && !layer) {
+                if (!WriteAll(mine, buffer, static_cast<std::size_t>(n))) _exit(0);
+            } else if (n > 0) {
                 data.clear();
                 wire.clear();
                 TelnetReceive(layer, reinterpret_cast<const uint8_t*>(buffer),
                               static_cast<std::size_t>(n), data, wire);
-                if (!wire.empty() && !WriteAll(out, wire.data(), wire.size())) peerOpen = false;
+                if (!wire.empty() && !WriteAll(out, wire.data(), wire.size())) _exit(0);
                 if (!WriteAll(mine, data.data(), data.size())) _exit(0);
             }
         }
@@ -80,7 +83,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
 
 }  // namespace
 
-bool TelnetRelayStart(int in, int out, TelnetRelay& relay) {
+bool TelnetRelayStart(int in, int out, TelnetRelay& relay, bool telnet) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     pid_t pid = fork();
@@ -97,7 +100,7 @@ bool TelnetRelayStart(int in, int out, TelnetRelay& relay) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        Relay(in, out, pair[0]);
+        Relay(in, out, pair[0], telnet);
     }
     close(pair[0]);
     relay.pid = pid;

@@ -414,8 +414,6 @@ def download(protocol, receiver, speed, repeat=0):
         conn = caller.sock
         rx = subprocess.run(receiver, cwd=got, stdin=conn.fileno(), stdout=conn.fileno(),
                             stderr=subprocess.PIPE, timeout=120)
-        for _ in range(repeat):
-            conn.sendall(ZFIN_AGAIN)
         back = mark(caller)
         caller.open = True
         caller.thread = threading.Thread(target=caller._drain, daemon=True)
@@ -425,6 +423,8 @@ def download(protocol, receiver, speed, repeat=0):
         with zipfile.ZipFile(path) as z:
             assert z.read("TOLVANES.TXT") == DATABASE
         wait_since(caller, back, MENU_PROMPT)
+        for _ in range(repeat):  # at the menu, after the pause
+            conn.sendall(ZFIN_AGAIN)
         if repeat:
             time.sleep(1)  # what a second download would show by now
         with caller.lock:
@@ -446,9 +446,9 @@ def test_a_download_through_each_protocol_script_on_a_tcp_line(protocol, receive
 
 
 def test_a_receiver_that_repeats_its_last_bytes_starts_no_second_download():
-    # The repeat holds "d", the menu's download key: the door must not take it as one. The door
-    # runs on the real clock here, so that the repeat comes within its second.
-    download("Z", ["rz"], speed=1, repeat=3)
+    # The repeat holds "d", the menu's download key: at the menu, after the pause that drops
+    # what comes after a transfer, the door must still not take it as one.
+    download("Z", ["rz"], speed=10, repeat=3)
 
 
 # --- local visits from drop files -----------------------------------------------------------

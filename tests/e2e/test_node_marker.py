@@ -1,6 +1,7 @@
 """The in-use marker DORINUSE.LCK as nodes of a board meet it: a door killed with SIGKILL inside
 a visit leaves its marker, and the next caller on another node is let in with a line on the
-sysop's screen saying that the stale marker was taken over; a marker the sysop made by hand
+sysop's screen saying that the stale marker was taken over, and the work files the killed
+visit left removed; a marker the sysop made by hand
 (empty, other text, a directory) still turns callers away; the marker is gone before the
 caller sees "Closing Door", while the drop file is still as it was; a visit made local by its
 drop file (COM0:) stops at once when no terminal is there, before any marker is made.
@@ -56,10 +57,15 @@ def test_door_killed_inside_a_visit_leaves_a_marker_the_next_node_takes_over():
         os.kill(v.door.pid(), signal.SIGKILL)
         assert v.door.result().rc == -signal.SIGKILL
         assert open(marker, "rb").read() == stale  # left behind
+        # The work files of a download the killed visit was in.
+        work = ["TOLVANES.TXT", "TOLVANES.ZIP", "TOLVANES.TMP", "WP40.BSV"]
+        for name in work:
+            write_lines(v.door.path(name), ["left by the killed visit"])
 
         node = HeadlessNode(v.door.dir)
         node.caller.wait_for(PRESS_ANY_KEY)
         assert open(marker, "rb").read() != stale  # the new node's own marker now
+        assert [n for n in work if os.path.exists(v.door.path(n))] == []
         node.caller.send(" ")
         node.caller.wait_for("Which Option")
         node.caller.send("Q")

@@ -1,5 +1,6 @@
 // The caller's key decoder: escape sequences give no key, DEL is back-space, a lone ESC after
-// the pause is the ESC key, and sequences split or left unfinished behave by their timing.
+// the pause is the ESC key, and sequences split or left unfinished behave by their timing;
+// a Zmodem receiver's headers and cancels give no key.
 #include "engine/caller_key_decoder.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,72 @@ TEST(CallerKeyDecoder, KeyStreams) {
         {"Enter breaks a sequence off and counts", {{"\x1b[1\r", 0}}, "\r"},
         {"a high byte breaks a sequence off and counts", {{"\x1b[\x82", 0}}, "\x82"},
         {"CP437 and control bytes pass", {{"\x82\x01\t\x0a\xff", 0}}, "\x82\x01\t\x0a\xff"},
+    };
+    for (const StreamCase& c : cases) EXPECT_EQ(Decode(c.stream), c.keys) << c.name;
+}
+
+// What a Zmodem receiver sends is no key (of a cancel, only its first CAN); stars and a Ctrl-X
+// typed by the caller are keys.
+TEST(CallerKeyDecoder, ZmodemHeadersAndCancelsGiveNoKey) {
+    const int64_t kPause = kCallerEscapeMs;
+    const std::string zfin =
+        "**\x18"
+        "B0800000000022d\r\x8a";
+    const std::string zrinit =
+        "**\x18"
+        "B0100000023be50\r\x8a\x11";
+    const StreamCase cases[] = {
+        {"ZFIN repeated, then a key", {{zfin + zfin + "q", 0}}, "q"},
+        {"ZRINIT with its XON", {{"a" + zrinit + "b", 0}}, "ab"},
+        {"a hex header with LF",
+         {{"**\x18"
+           "B0800000000022d\r\nd",
+           0}},
+         "d"},
+        {"one star before a header",
+         {{"*\x18"
+           "B0800000000022d\r\x8a"
+           "d",
+           0}},
+         "d"},
+        {"a header split across reads",
+         {{"**", 0},
+          {"\x18"
+           "B08000",
+           100},
+          {"00000022d\r\x8a", 200}},
+         ""},
+        {"a binary header, escapes inside",
+         {{"*\x18"
+           "A\x0a\x18"
+           "h\x01\x01\x01\x12\x34z",
+           0}},
+         "z"},
+        {"a binary header with CRC-32",
+         {{"*\x18"
+           "C\x0a\x01\x01\x01\x01\x01\x02\x03\x04z",
+           0}},
+         "z"},
+        {"a cancel: one Ctrl-X, no more CANs, no back-spaces",
+         {{"\x18\x18\x18\x18\x18\x08\x08\x08"
+           "d\x08",
+           0}},
+         "\x18"
+         "d\x08"},
+        {"an unfinished header is dropped",
+         {{"**\x18"
+           "B08",
+           0},
+          {"d", kPause}},
+         "d"},
+        {"a typed star", {{"*", 0}, {"a", kPause}}, "*a"},
+        {"stars in text", {{"a*b**c***", 0}}, "a*b**c***"},
+        {"a single Ctrl-X is a key",
+         {{"\x18", 0}, {"a", kPause}},
+         "\x18"
+         "a"},
+        {"Ctrl-X then a letter", {{"\x18q", 0}}, "\x18q"},
+        {"star, CAN and no header kind", {{"*\x18x", 0}}, "x"},
     };
     for (const StreamCase& c : cases) EXPECT_EQ(Decode(c.stream), c.keys) << c.name;
 }
