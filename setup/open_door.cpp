@@ -21,7 +21,7 @@
 #include "setup/command_options.h"
 #include "setup/config_file.h"
 #include "setup/door_log.h"
-#include "setup/dropfiles/drop_files.h"
+#include "setup/drop_file_caller.h"
 #include "setup/end_request.h"
 #include "setup/local_login.h"
 #include "setup/startup_failure.h"

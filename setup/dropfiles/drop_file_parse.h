@@ -1,8 +1,8 @@
 // The drop-file formats read into DoorState: each Parse… fills the caller record, the BBS flags,
 // local or remote mode (baudRate 1 and comPort 0 for local, else the port speed and port), the
 // data bits, the first and last names and the flags a format lacks. They throw DropFileDamage
-// when the file is too short or a value is not what the format says. The Read… operations of
-// setup/dropfiles/drop_files.h wrap them with the file, the serial port and the clock.
+// when the file is too short or a value is not what the format says. ReadDropFileFields of
+// setup/dropfiles/drop_files.h wraps them with the file and its stops.
 #pragma once
 
 #include <string>

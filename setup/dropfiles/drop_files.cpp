@@ -1,16 +1,11 @@
-// The drop-file readers: the file checked and read, the format parsed into DoorState, the
-// serial port opened for a remote caller and the caller's clock started. A missing, unreadable
-// or damaged drop file ends the program in order with a message naming it.
+// The drop-file readers: the file checked and read and the format parsed into DoorState. A
+// missing, unreadable or damaged drop file ends the program in order with a message naming it.
 #include "setup/dropfiles/drop_files.h"
 
-#include "device/serial_ports.h"
-#include "engine/engine.h"
-#include "platform/clock.h"
 #include "platform/files/file_replace.h"
 #include "platform/files/files.h"
 #include "setup/dropfiles/drop_file_parse.h"
 #include "setup/dropfiles/drop_file_write.h"
-#include "setup/port_setup.h"
 #include "state/door_state.h"
 
 namespace {
@@ -86,18 +81,6 @@ std::string ExitInfoCompanionPath(const std::string& exitInfoPath) {
     return !FileExists(upper) && FileExists(lower) ? lower : upper;
 }
 
-void ReadDropFile(DropFileKind kind, const std::string& irqItem, const std::string& addrItem) {
-    door.dataBits = 8;
-    door.sysopName = door.sysopFirstName + " " + door.sysopLastName;
+void ReadDropFileFields(DropFileKind kind) {
     ParseKind(kind, door.dropFilePath);
-
-    if (door.baudRate != 1) {
-        if (kind == DropFileKind::Door32) ComNamePortDevice(1, Door32LineDevice());
-        OpenComPort(irqItem, addrItem);
-    }
-
-    door.logoffMinute = static_cast<Number>(ClockWholeMinutes()) + door.minutesAllowed;
-    door.minutesLeft = MinutesLeft();
-    door.doorStartTime = ClockTimeText().substr(0, 5);
-    door.currentForeground = 7;
 }
