@@ -47,6 +47,9 @@ void CheckExitInfoSize(std::string_view bytes);
 // "" for a local caller and when TOLVANES_COM1 names the line instead.
 const std::string& Door32LineDevice();
 
+// The lines of a text drop file; the file is damaged unless it holds at least count of them.
+DropFileLines LinesOfFile(std::string_view bytes, int count);
+
 // The number formed by the digits of text from index `at` on ("COM12:" at 3 gives 12); 0 when
 // no digit stands there.
 int DigitsAt(std::string_view text, size_t at);
@@ -70,3 +73,11 @@ bool YesValue(const DropFileLines& file, int n);
 // Cuts firstName and lastName from userName at its first blank. Without a blank, firstName is
 // the whole name, and so is lastName when wholeLastWhenSingle (else lastName stays empty).
 void SplitUserName(bool wholeLastWhenSingle);
+
+// The end of the older text formats (DOOR.SYS, CALLINFO.BBS): local mode when local, else the
+// port and the rate as the file gave them; the names cut with SplitUserName(true).
+void EndOlderFormat(bool local, int port, int32_t rate);
+// The end of the newer text formats (CHAIN.TXT, DOORFILE.SR, SFDOORS.DAT, TRIBBS.SYS):
+// SetCallerLine, the names cut with SplitUserName(false), and neither page bell nor caller
+// alarm, which these formats do not give.
+void EndNewerFormat(bool local, double port, double rate);
