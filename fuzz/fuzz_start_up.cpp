@@ -14,6 +14,7 @@
 
 #include "fuzz/exit_trap.h"
 #include "setup/config_file.h"
+#include "setup/dropfiles/drop_file_formats.h"
 #include "setup/open_door.h"
 #include "state/door_state.h"
 

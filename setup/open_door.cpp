@@ -22,6 +22,7 @@
 #include "setup/config_file.h"
 #include "setup/door_log.h"
 #include "setup/drop_file_caller.h"
+#include "setup/dropfiles/drop_file_formats.h"
 #include "setup/end_request.h"
 #include "setup/local_login.h"
 #include "setup/startup_failure.h"
@@ -36,10 +37,6 @@ CommandOptions options;
 std::string configName;
 bool configInUse = false;
 int configLinesNeeded = 4;
-
-bool EndsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
 
 // Finds key in the tail and cuts the item out: the key alone, or with wholeWord the text up
 // to the next space. Returns the item, or "" when the key is not there.
@@ -145,22 +142,6 @@ void TakeNodeOption() {
 }
 
 }  // namespace
-
-DropFileKind KindFromDropFilePath(const std::string& path) {
-    // Linux file names have letter case, and boards write these names in either. The ending
-    // wins over a DORINFO elsewhere in the path.
-    const std::string name = UpperAscii(path);
-    if (EndsWith(name, "DOOR32.SYS")) return DropFileKind::Door32;
-    if (EndsWith(name, "CHAIN.TXT")) return DropFileKind::ChainTxt;
-    if (EndsWith(name, "DOORFILE.SR")) return DropFileKind::DoorFileSr;
-    if (EndsWith(name, "SFDOORS.DAT")) return DropFileKind::SfDoors;
-    if (EndsWith(name, "TRIBBS.SYS")) return DropFileKind::TriBbs;
-    if (EndsWith(name, "EXITINFO.BBS")) return DropFileKind::ExitInfo;
-    if (name.find("DORINFO") != std::string::npos) return DropFileKind::Rbbs;
-    if (EndsWith(name, "CALLINFO.BBS")) return DropFileKind::Wildcat;
-    if (EndsWith(name, "DOOR.SYS")) return DropFileKind::DoorSys;
-    return DropFileKind::Pcb14;
-}
 
 CommandItems ParseCommandItems(std::string& items) {
     CommandItems found;

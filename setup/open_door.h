@@ -35,9 +35,6 @@ struct CommandItems {
     bool utf8Auto = false;   // "UTF8=AUTO": the door asks the caller's terminal
 };
 CommandItems ParseCommandItems(std::string& items);
-// The drop-file kind that line 1 of the configuration file names by its ending (PCB14 by
-// default).
-DropFileKind KindFromDropFilePath(const std::string& path);
 
 // Runs the whole start-up; returns only when the caller is known and the port is open.
 void OpenDoor();

@@ -41,6 +41,9 @@ void ParseTriBbs(std::string_view bytes);
 // EXITINFO.BBS (QuickBBS / RemoteAccess): the 903-byte record, read over what ParseDorInfo took
 // from the DORINFO1.DEF beside it: the caller's time and security level.
 void ParseExitInfo(std::string_view bytes);
+// The DORINFO1.DEF written beside an EXITINFO.BBS: in its folder, in upper case, or in lower
+// case when only that name is there.
+std::string ExitInfoCompanionPath(const std::string& exitInfoPath);
 // Throws DropFileDamage unless bytes is an EXITINFO.BBS record of its one size.
 void CheckExitInfoSize(std::string_view bytes);
 // The caller's line DOOR32.SYS named ("fd:N", or "stdio" for a handle of -1 with comm type 0);

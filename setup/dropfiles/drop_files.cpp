@@ -4,7 +4,8 @@
 
 #include "platform/files/file_replace.h"
 #include "platform/files/files.h"
-#include "setup/dropfiles/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_formats.h"
+#include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_write.h"
 #include "state/door_state.h"
 
@@ -31,56 +32,18 @@ void ParseOrStop(const std::string& path, Parse parse) {
     }
 }
 
-// The caller's fields from the drop file of the kind.
-void ParseKind(DropFileKind kind, const std::string& path) {
-    const std::string bytes = FileBytes(path, true);
-    if (kind == DropFileKind::ExitInfo) {
-        const std::string dorInfoPath = ExitInfoCompanionPath(path);
-        const std::string dorInfo = FileBytes(dorInfoPath, false);
-        ParseOrStop(dorInfoPath, [&] { ParseDorInfo(dorInfo); });
-        ParseOrStop(path, [&] { ParseExitInfo(bytes); });
-        return;
-    }
-    ParseOrStop(path, [&] {
-        switch (kind) {
-            case DropFileKind::Pcb14:
-                return ParsePcbSys14(bytes);
-            case DropFileKind::Pcb121:
-            case DropFileKind::Pcb122:
-                return ParsePcbSys12(bytes);
-            case DropFileKind::DoorSys:
-                return ParseDoorSys(bytes);
-            case DropFileKind::Wildcat:
-                return ParseCallInfo(bytes);
-            case DropFileKind::Rbbs:
-                return ParseDorInfo(bytes);
-            case DropFileKind::Door32:
-                return ParseDoor32(bytes);
-            case DropFileKind::ChainTxt:
-                return ParseChainTxt(bytes);
-            case DropFileKind::DoorFileSr:
-                return ParseDoorFileSr(bytes);
-            case DropFileKind::SfDoors:
-                return ParseSfDoors(bytes);
-            case DropFileKind::TriBbs:
-                return ParseTriBbs(bytes);
-            case DropFileKind::ExitInfo:
-            case DropFileKind::Local:
-                return;
-        }
-    });
-}
-
 }  // namespace
 
-std::string ExitInfoCompanionPath(const std::string& exitInfoPath) {
-    const size_t slash = exitInfoPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : exitInfoPath.substr(0, slash + 1);
-    const std::string upper = folder + "DORINFO1.DEF";
-    const std::string lower = folder + "dorinfo1.def";
-    return !FileExists(upper) && FileExists(lower) ? lower : upper;
-}
-
 void ReadDropFileFields(DropFileKind kind) {
-    ParseKind(kind, door.dropFilePath);
+    const DropFileFormat& format = DropFileFormatOf(kind);
+    const std::string& path = door.dropFilePath;
+    const std::string bytes = FileBytes(path, true);
+    if (format.companionPath) {
+        const std::string companionPath = format.companionPath(path);
+        const std::string companion = FileBytes(companionPath, false);
+        ParseOrStop(companionPath, [&] { format.readCompanion(companion); });
+    }
+    ParseOrStop(path, [&] {
+        if (format.read) format.read(bytes);
+    });
 }

@@ -12,7 +12,3 @@
 // and the security level. A missing, unreadable or damaged file ends the program with a message
 // naming it.
 void ReadDropFileFields(DropFileKind kind);
-
-// The DORINFO1.DEF written beside an EXITINFO.BBS: in its folder, in upper case, or in lower
-// case when only that name is there.
-std::string ExitInfoCompanionPath(const std::string& exitInfoPath);
