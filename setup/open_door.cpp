@@ -4,7 +4,6 @@
 #include "setup/open_door.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "device/serial.h"
@@ -15,7 +14,6 @@
 #include "platform/clock.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/files.h"
-#include "platform/files/line_file.h"
 #include "platform/line/serial_inherited.h"
 #include "platform/terminal/terminal_view.h"
 #include "setup/command_options.h"
