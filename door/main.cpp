@@ -7,9 +7,11 @@
 #include "engine/display_file.h"
 #include "engine/output.h"
 #include "platform/clock.h"
+#include "setup/config_file.h"
 #include "setup/node_directory.h"
 #include "setup/node_test.h"
 #include "setup/open_door.h"
+#include "setup/startup_failure.h"
 #include "setup/usage.h"
 #include "state/door_state.h"
 

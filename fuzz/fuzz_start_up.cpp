@@ -13,6 +13,8 @@
 #include <string>
 
 #include "fuzz/exit_trap.h"
+#include "setup/config_file.h"
+#include "setup/dropfiles/drop_file_formats.h"
 #include "setup/open_door.h"
 #include "state/door_state.h"
 

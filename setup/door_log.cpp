@@ -8,6 +8,7 @@
 #include "device/window.h"
 #include "platform/files/log_append.h"
 #include "platform/terminal/terminal_view.h"
+#include "setup/dropfiles/drop_file_formats.h"
 #include "state/door_state.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/terminal/local_keyboard.h"
 #include "platform/terminal/terminal_view.h"
 #include "platform/wait.h"
-#include "setup/open_door.h"
+#include "setup/startup_failure.h"
 #include "state/door_state.h"
 #include "state/pc_colour.h"
 #include "state/text_case.h"

@@ -4,7 +4,6 @@
 #include "setup/open_door.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "device/serial.h"
@@ -15,14 +14,16 @@
 #include "platform/clock.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/files.h"
-#include "platform/files/line_file.h"
 #include "platform/line/serial_inherited.h"
 #include "platform/terminal/terminal_view.h"
 #include "setup/command_options.h"
+#include "setup/config_file.h"
 #include "setup/door_log.h"
-#include "setup/dropfiles/drop_files.h"
+#include "setup/drop_file_caller.h"
+#include "setup/dropfiles/drop_file_formats.h"
 #include "setup/end_request.h"
 #include "setup/local_login.h"
+#include "setup/startup_failure.h"
 #include "state/door_state.h"
 #include "state/pc_colour.h"
 #include "state/text_case.h"
@@ -33,14 +34,7 @@ std::string commandTail;
 CommandOptions options;
 std::string configName;
 bool configInUse = false;
-LineFile configFile;
 int configLinesNeeded = 4;
-
-constexpr int kStartupFailed = 1;  // the exit code of every start-up failure
-
-bool EndsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
 
 // Finds key in the tail and cuts the item out: the key alone, or with wholeWord the text up
 // to the next space. Returns the item, or "" when the key is not there.
@@ -91,7 +85,7 @@ const std::vector<StartupLine> kExampleLines = {
 // Reads lines 1 to 4 of the configuration file, or ends the program.
 void ReadConfigLines1To4() {
     configInUse = true;
-    if (!LineFileOpen(configFile, configName))
+    if (!OpenConfigFile(configName))
         StartupFailure({{"Configuration file ( " + configName + " ) cannot be read!", kLightRed}});
     std::string* fields[] = {&door.dropFilePath, &door.boardName, &door.sysopFirstName,
                              &door.sysopLastName};
@@ -100,11 +94,11 @@ void ReadConfigLines1To4() {
     for (std::string* field : fields)
         if (!ReadConfigLine(*field)) StartupFailure({{tooShort, kLightRed}});
     // The door's own lines are read later; make sure they are there before anything else.
-    int64_t line5 = LineFileTell(configFile);
+    int64_t line5 = ConfigFileTell();
     std::string line;
     for (int n = 5; n <= configLinesNeeded; ++n)
         if (!ReadConfigLine(line)) StartupFailure({{tooShort, kLightRed}});
-    LineFileSeek(configFile, line5);
+    ConfigFileSeek(line5);
 }
 
 // The caller-I/O engine's start values.
@@ -146,22 +140,6 @@ void TakeNodeOption() {
 }
 
 }  // namespace
-
-DropFileKind KindFromDropFilePath(const std::string& path) {
-    // Linux file names have letter case, and boards write these names in either. The ending
-    // wins over a DORINFO elsewhere in the path.
-    const std::string name = UpperAscii(path);
-    if (EndsWith(name, "DOOR32.SYS")) return DropFileKind::Door32;
-    if (EndsWith(name, "CHAIN.TXT")) return DropFileKind::ChainTxt;
-    if (EndsWith(name, "DOORFILE.SR")) return DropFileKind::DoorFileSr;
-    if (EndsWith(name, "SFDOORS.DAT")) return DropFileKind::SfDoors;
-    if (EndsWith(name, "TRIBBS.SYS")) return DropFileKind::TriBbs;
-    if (EndsWith(name, "EXITINFO.BBS")) return DropFileKind::ExitInfo;
-    if (name.find("DORINFO") != std::string::npos) return DropFileKind::Rbbs;
-    if (EndsWith(name, "CALLINFO.BBS")) return DropFileKind::Wildcat;
-    if (EndsWith(name, "DOOR.SYS")) return DropFileKind::DoorSys;
-    return DropFileKind::Pcb14;
-}
 
 CommandItems ParseCommandItems(std::string& items) {
     CommandItems found;
@@ -208,36 +186,6 @@ const std::string& ConfigFileName() {
 
 bool ConfigFileInUse() {
     return configInUse;
-}
-
-bool ReadConfigLine(std::string& line) {
-    if (!LineFileRead(configFile, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '\x1A') return false;  // DOS end-of-file mark
-    return true;
-}
-
-void CloseConfigFile() {
-    LineFileClose(configFile);
-}
-
-void StartupFailure(const std::vector<StartupLine>& lines) {
-    if (!lines.empty()) DoorLog("start-up failed: " + lines.front().first);
-    int error = 0;
-    for (const StartupLine& line : lines) {
-        WinSetAttribute(1, static_cast<uint8_t>(line.second + 16 * kBlack), error);
-        WinWrite(1, line.first + "\r\n", error);
-        ViewFatalLine(line.first, line.second + 16 * kBlack);
-    }
-    CloseConfigFile();
-    // Only a port the driver took is put back: a line that failed to open is not opened again.
-    const bool numbered = door.comPort >= 1 && door.comPort <= kComPorts;
-    const int port = numbered ? static_cast<int>(door.comPort) : 0;
-    if (door.baudRate != 0 && door.baudRate != 1 && SlotOfPort(port) >= 0) {
-        ComSetCtsFlow(port, false, error);
-        ComClose(port, error);
-    }
-    std::exit(kStartupFailed);
 }
 
 void OpenDoor() {

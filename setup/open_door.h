@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "state/drop_file_kind.h"
 
@@ -37,9 +35,6 @@ struct CommandItems {
     bool utf8Auto = false;   // "UTF8=AUTO": the door asks the caller's terminal
 };
 CommandItems ParseCommandItems(std::string& items);
-// The drop-file kind that line 1 of the configuration file names by its ending (PCB14 by
-// default).
-DropFileKind KindFromDropFilePath(const std::string& path);
 
 // Runs the whole start-up; returns only when the caller is known and the port is open.
 void OpenDoor();
@@ -49,13 +44,3 @@ void OpenDoor();
 const std::string& ConfigFileName();
 // True when a configuration file was read (false with -D and no configuration file).
 bool ConfigFileInUse();
-// Reads the next line of the open configuration file; false when the file has ended.
-bool ReadConfigLine(std::string& line);
-// Closes the configuration file.
-void CloseConfigFile();
-
-// A line of a start-up failure and its colour (light red 12, yellow 14).
-using StartupLine = std::pair<std::string, int>;
-// Ends the program before the visit begins: the lines as plain output on the local screen (and
-// on standard error when nobody watches it), the port put back if it was opened, exit code 1.
-[[noreturn]] void StartupFailure(const std::vector<StartupLine>& lines);

@@ -1,9 +1,7 @@
 // The drop-file kinds: which reader start-up uses for the caller and which write-back close-down
-// makes. Each kind has one name, the word the log shows and, for the kinds that have one, the
-// command-line item that chooses it.
+// makes. Each kind has one row in the table of setup/dropfiles/drop_file_formats.h: its name,
+// file name, reader and writer.
 #pragma once
-
-#include <string_view>
 
 enum class DropFileKind {
     Pcb14,       // PCBOARD.SYS of PCBoard 14 (the default)
@@ -20,10 +18,6 @@ enum class DropFileKind {
     ExitInfo,    // EXITINFO.BBS of QuickBBS / RemoteAccess, with DORINFO1.DEF beside it
     Local,       // no drop file: the sysop logs in on the local screen
 };
-
-// The kind's name: "PCB14", "PCB121", "PCB122", "DOORSYS", "WILDCAT", "RBBS", "DOOR32",
-// "CHAINTXT", "DOORFILESR", "SFDOORS", "TRIBBS", "EXITINFO" or "LOCAL".
-std::string_view DropFileKindName(DropFileKind kind);
 
 // True for PCBOARD.SYS of PCBoard 12 (either port).
 inline bool IsPcbSys12(DropFileKind kind) {

@@ -1,9 +1,16 @@
-// Helpers the readers share: port numbers from port texts, the caller's line, node numbers,
-// yes/no values and the first and last name.
+// Helpers the readers share: the lines of a text file, port numbers from port texts, the
+// caller's line, node numbers, yes/no values, the first and last name, and the steps that end
+// the older and the newer text formats.
 #include <algorithm>
 
 #include "setup/dropfiles/drop_file_parse.h"
 #include "state/door_state.h"
+
+DropFileLines LinesOfFile(std::string_view bytes, int count) {
+    DropFileLines file(bytes);
+    file.Line(count);  // a file without all its values is damaged
+    return file;
+}
 
 int DigitsAt(std::string_view text, size_t at) {
     int value = 0;
@@ -63,4 +70,22 @@ bool YesValue(const DropFileLines& file, int n) {
     if (NumberValue(text, number)) return number != 0;
     const char first = text.empty() ? '\0' : text.front();
     return first == 'Y' || first == 'y' || first == 'T' || first == 't';
+}
+
+void EndOlderFormat(bool local, int port, int32_t rate) {
+    if (local) {
+        door.baudRate = 1;
+        door.comPort = 0;
+    } else {
+        door.baudRate = rate;
+        door.comPort = port;
+    }
+    SplitUserName(true);
+}
+
+void EndNewerFormat(bool local, double port, double rate) {
+    SetCallerLine(local, port, rate);
+    SplitUserName(false);
+    door.pageBell = kFlagOff;
+    door.callerAlarm = kFlagOff;
 }

@@ -1,8 +1,8 @@
 // The drop-file formats read into DoorState: each Parse… fills the caller record, the BBS flags,
 // local or remote mode (baudRate 1 and comPort 0 for local, else the port speed and port), the
 // data bits, the first and last names and the flags a format lacks. They throw DropFileDamage
-// when the file is too short or a value is not what the format says. The Read… operations of
-// setup/dropfiles/drop_files.h wrap them with the file, the serial port and the clock.
+// when the file is too short or a value is not what the format says. ReadDropFileFields of
+// setup/dropfiles/drop_files.h wraps them with the file and its stops.
 #pragma once
 
 #include <string>
@@ -41,11 +41,17 @@ void ParseTriBbs(std::string_view bytes);
 // EXITINFO.BBS (QuickBBS / RemoteAccess): the 903-byte record, read over what ParseDorInfo took
 // from the DORINFO1.DEF beside it: the caller's time and security level.
 void ParseExitInfo(std::string_view bytes);
+// The DORINFO1.DEF written beside an EXITINFO.BBS: in its folder, in upper case, or in lower
+// case when only that name is there.
+std::string ExitInfoCompanionPath(const std::string& exitInfoPath);
 // Throws DropFileDamage unless bytes is an EXITINFO.BBS record of its one size.
 void CheckExitInfoSize(std::string_view bytes);
 // The caller's line DOOR32.SYS named ("fd:N", or "stdio" for a handle of -1 with comm type 0);
 // "" for a local caller and when TOLVANES_COM1 names the line instead.
 const std::string& Door32LineDevice();
+
+// The lines of a text drop file; the file is damaged unless it holds at least count of them.
+DropFileLines LinesOfFile(std::string_view bytes, int count);
 
 // The number formed by the digits of text from index `at` on ("COM12:" at 3 gives 12); 0 when
 // no digit stands there.
@@ -70,3 +76,11 @@ bool YesValue(const DropFileLines& file, int n);
 // Cuts firstName and lastName from userName at its first blank. Without a blank, firstName is
 // the whole name, and so is lastName when wholeLastWhenSingle (else lastName stays empty).
 void SplitUserName(bool wholeLastWhenSingle);
+
+// The end of the older text formats (DOOR.SYS, CALLINFO.BBS): local mode when local, else the
+// port and the rate as the file gave them; the names cut with SplitUserName(true).
+void EndOlderFormat(bool local, int port, int32_t rate);
+// The end of the newer text formats (CHAIN.TXT, DOORFILE.SR, SFDOORS.DAT, TRIBBS.SYS):
+// SetCallerLine, the names cut with SplitUserName(false), and neither page bell nor caller
+// alarm, which these formats do not give.
+void EndNewerFormat(bool local, double port, double rate);

@@ -8,58 +8,14 @@
 #include "platform/files/file_replace.h"
 #include "platform/terminal/terminal_view.h"
 #include "setup/door_log.h"
+#include "setup/dropfiles/drop_file_formats.h"
 #include "setup/dropfiles/drop_file_lines.h"
-#include "setup/dropfiles/drop_file_rewrite.h"
 #include "state/door_state.h"
 #include "state/pc_colour.h"
 
 namespace {
 
 FileIdentity readAtStart;
-
-// The new contents for the drop file's kind from its old ones.
-std::string Rewritten(DropFileKind kind, std::string_view old, int minutesLeft) {
-    switch (kind) {
-        case DropFileKind::Pcb14:
-            return RewritePcbSys14(old);
-        case DropFileKind::Pcb121:
-        case DropFileKind::Pcb122:
-            return RewritePcbSys12(old, minutesLeft);
-        case DropFileKind::DoorSys:
-            return RewriteDoorSys(old, minutesLeft);
-        case DropFileKind::Wildcat:
-            return RewriteCallInfo(old, minutesLeft);
-        case DropFileKind::Rbbs:
-            return RewriteDorInfo(old, minutesLeft);
-        case DropFileKind::ExitInfo:
-            return RewriteExitInfo(old);
-        default:
-            return std::string(old);
-    }
-}
-
-// True for the kinds the board reads back after the door. DOOR32.SYS, CHAIN.TXT, DOORFILE.SR,
-// SFDOORS.DAT and TRIBBS.SYS are read-only for doors; local mode has no drop file.
-bool HasWriteBack(DropFileKind kind) {
-    switch (kind) {
-        case DropFileKind::Pcb14:
-        case DropFileKind::Pcb121:
-        case DropFileKind::Pcb122:
-        case DropFileKind::DoorSys:
-        case DropFileKind::Wildcat:
-        case DropFileKind::Rbbs:
-        case DropFileKind::ExitInfo:
-            return true;
-        case DropFileKind::Door32:
-        case DropFileKind::ChainTxt:
-        case DropFileKind::DoorFileSr:
-        case DropFileKind::SfDoors:
-        case DropFileKind::TriBbs:
-        case DropFileKind::Local:
-            return false;
-    }
-    return false;
-}
 
 // Tells the sysop that the drop file was not written back, and why: one line in light red on
 // the local screen, and on standard error when no one watches it.
@@ -79,7 +35,10 @@ void NoteDropFileRead(const FileIdentity& read) {
 }
 
 void WriteDropFileBack() {
-    if (!HasWriteBack(door.dropFileKind)) return;
+    // DOOR32.SYS, CHAIN.TXT, DOORFILE.SR, SFDOORS.DAT and TRIBBS.SYS are read-only for doors;
+    // local mode has no drop file.
+    const DropFileFormat& format = DropFileFormatOf(door.dropFileKind);
+    if (!format.write) return;
     int minutesLeft = MinutesLeft();
     door.minutesLeft = static_cast<Number>(minutesLeft);
     std::string old;
@@ -90,7 +49,7 @@ void WriteDropFileBack() {
     }
     std::string rewritten;
     try {
-        rewritten = Rewritten(door.dropFileKind, old, minutesLeft);
+        rewritten = format.write(old, minutesLeft);
     } catch (const DropFileDamage& damage) {
         // A drop file changed past use during the visit is not made worse.
         ReportWriteBackFailure("it was damaged during the visit: " + damage.reason);

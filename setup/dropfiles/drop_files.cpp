@@ -1,16 +1,12 @@
-// The drop-file readers: the file checked and read, the format parsed into DoorState, the
-// serial port opened for a remote caller and the caller's clock started. A missing, unreadable
-// or damaged drop file ends the program in order with a message naming it.
+// The drop-file readers: the file checked and read and the format parsed into DoorState. A
+// missing, unreadable or damaged drop file ends the program in order with a message naming it.
 #include "setup/dropfiles/drop_files.h"
 
-#include "device/serial_ports.h"
-#include "engine/engine.h"
-#include "platform/clock.h"
 #include "platform/files/file_replace.h"
 #include "platform/files/files.h"
-#include "setup/dropfiles/drop_file_parse.h"
+#include "setup/dropfiles/drop_file_formats.h"
+#include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_write.h"
-#include "setup/port_setup.h"
 #include "state/door_state.h"
 
 namespace {
@@ -36,68 +32,18 @@ void ParseOrStop(const std::string& path, Parse parse) {
     }
 }
 
-// The caller's fields from the drop file of the kind.
-void ParseKind(DropFileKind kind, const std::string& path) {
-    const std::string bytes = FileBytes(path, true);
-    if (kind == DropFileKind::ExitInfo) {
-        const std::string dorInfoPath = ExitInfoCompanionPath(path);
-        const std::string dorInfo = FileBytes(dorInfoPath, false);
-        ParseOrStop(dorInfoPath, [&] { ParseDorInfo(dorInfo); });
-        ParseOrStop(path, [&] { ParseExitInfo(bytes); });
-        return;
-    }
-    ParseOrStop(path, [&] {
-        switch (kind) {
-            case DropFileKind::Pcb14:
-                return ParsePcbSys14(bytes);
-            case DropFileKind::Pcb121:
-            case DropFileKind::Pcb122:
-                return ParsePcbSys12(bytes);
-            case DropFileKind::DoorSys:
-                return ParseDoorSys(bytes);
-            case DropFileKind::Wildcat:
-                return ParseCallInfo(bytes);
-            case DropFileKind::Rbbs:
-                return ParseDorInfo(bytes);
-            case DropFileKind::Door32:
-                return ParseDoor32(bytes);
-            case DropFileKind::ChainTxt:
-                return ParseChainTxt(bytes);
-            case DropFileKind::DoorFileSr:
-                return ParseDoorFileSr(bytes);
-            case DropFileKind::SfDoors:
-                return ParseSfDoors(bytes);
-            case DropFileKind::TriBbs:
-                return ParseTriBbs(bytes);
-            case DropFileKind::ExitInfo:
-            case DropFileKind::Local:
-                return;
-        }
-    });
-}
-
 }  // namespace
 
-std::string ExitInfoCompanionPath(const std::string& exitInfoPath) {
-    const size_t slash = exitInfoPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : exitInfoPath.substr(0, slash + 1);
-    const std::string upper = folder + "DORINFO1.DEF";
-    const std::string lower = folder + "dorinfo1.def";
-    return !FileExists(upper) && FileExists(lower) ? lower : upper;
-}
-
-void ReadDropFile(DropFileKind kind, const std::string& irqItem, const std::string& addrItem) {
-    door.dataBits = 8;
-    door.sysopName = door.sysopFirstName + " " + door.sysopLastName;
-    ParseKind(kind, door.dropFilePath);
-
-    if (door.baudRate != 1) {
-        if (kind == DropFileKind::Door32) ComNamePortDevice(1, Door32LineDevice());
-        OpenComPort(irqItem, addrItem);
+void ReadDropFileFields(DropFileKind kind) {
+    const DropFileFormat& format = DropFileFormatOf(kind);
+    const std::string& path = door.dropFilePath;
+    const std::string bytes = FileBytes(path, true);
+    if (format.companionPath) {
+        const std::string companionPath = format.companionPath(path);
+        const std::string companion = FileBytes(companionPath, false);
+        ParseOrStop(companionPath, [&] { format.readCompanion(companion); });
     }
-
-    door.logoffMinute = static_cast<Number>(ClockWholeMinutes()) + door.minutesAllowed;
-    door.minutesLeft = MinutesLeft();
-    door.doorStartTime = ClockTimeText().substr(0, 5);
-    door.currentForeground = 7;
+    ParseOrStop(path, [&] {
+        if (format.read) format.read(bytes);
+    });
 }

@@ -14,8 +14,7 @@ int32_t SpeedOfCode(long long code) {
 }  // namespace
 
 void ParseCallInfo(std::string_view bytes) {
-    DropFileLines file(bytes);
-    file.Line(29);  // a file without all 29 values is damaged
+    const DropFileLines file = LinesOfFile(bytes, 29);
 
     door.dataBits = 8;
     door.userName = file.Text(1);
@@ -45,15 +44,9 @@ void ParseCallInfo(std::string_view bytes) {
     door.downloadCount = file.Int16(26);
     door.dataBits = file.Text(27) == "7" ? 7 : 8;
     bool local = file.Text(28) == "LOCAL";
-    door.comPort = TrailingDigits(file.Text(29));
+    const int port = TrailingDigits(file.Text(29));
 
-    if (local) {
-        door.baudRate = 1;
-        door.comPort = 0;
-    } else {
-        door.baudRate = speed;
-    }
-    SplitUserName(true);
+    EndOlderFormat(local, port, speed);
     door.pageBell = kFlagOff;
     door.callerAlarm = kFlagOff;
     door.nodeNumber = 1;

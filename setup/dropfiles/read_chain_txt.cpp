@@ -19,8 +19,7 @@
 #include "state/door_state.h"
 
 void ParseChainTxt(std::string_view bytes) {
-    DropFileLines file(bytes);
-    file.Line(30);  // a file without all 30 values is damaged
+    const DropFileLines file = LinesOfFile(bytes, 30);
 
     door.userRecordNumber = static_cast<Number>(file.Number(1));
     door.userName = CallerName(file, 3, 2);
@@ -34,9 +33,6 @@ void ParseChainTxt(std::string_view bytes) {
     door.downloadCount = file.Int16(29);
     door.dataBits = file.Text(30).starts_with('7') ? 7 : 8;
 
-    SetCallerLine(local, local ? 0 : file.Number(21), local ? 0 : file.Number(20));
-    SplitUserName(false);
-    door.pageBell = kFlagOff;
-    door.callerAlarm = kFlagOff;
+    EndNewerFormat(local, local ? 0 : file.Number(21), local ? 0 : file.Number(20));
     door.nodeNumber = 1;
 }

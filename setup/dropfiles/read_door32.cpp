@@ -35,8 +35,7 @@ bool HandleIsLine(double handle) {
 }  // namespace
 
 void ParseDoor32(std::string_view bytes) {
-    DropFileLines file(bytes);
-    file.Line(11);  // a file without all eleven values is damaged
+    const DropFileLines file = LinesOfFile(bytes, 11);
 
     long long commType = file.Whole(1, 0, 2);
     // The sysop's TOLVANES_COM1 wins over the comm type and the handle, which is then not read

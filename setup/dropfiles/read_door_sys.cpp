@@ -11,8 +11,7 @@ int16_t YesFlag(const DropFileLines& file, int n) {
 }  // namespace
 
 void ParseDoorSys(std::string_view bytes) {
-    DropFileLines file(bytes);
-    file.Line(31);  // a file without all 31 values is damaged
+    const DropFileLines file = LinesOfFile(bytes, 31);
 
     std::string port = file.Text(1);
     double speed = file.Number(2);
@@ -45,19 +44,13 @@ void ParseDoorSys(std::string_view bytes) {
     door.downloadBytes = file.Number(30);
     door.byteLimit = file.Number(31);
 
-    door.comPort = DigitsAt(port, 3);
-    if (port.starts_with("COM0")) {
-        door.baudRate = 1;
-        door.comPort = 0;
-    } else {
-        door.baudRate = static_cast<int32_t>(RoundedWithin(speed, 0, INT32_MAX));
-        // Line 5 is "Y" for a locked port (then 19200) or, as most boards write it, the locked
-        // rate itself.
-        double lockedRate = 0;
-        if (locked == "Y")
-            door.baudRate = 19200;
-        else if (NumberValue(locked, lockedRate) && lockedRate > 0)
-            door.baudRate = static_cast<int32_t>(RoundedWithin(lockedRate, 0, INT32_MAX));
-    }
-    SplitUserName(true);
+    // Line 5 is "Y" for a locked port (then 19200) or, as most boards write it, the locked rate
+    // itself.
+    int32_t rate = static_cast<int32_t>(RoundedWithin(speed, 0, INT32_MAX));
+    double lockedRate = 0;
+    if (locked == "Y")
+        rate = 19200;
+    else if (NumberValue(locked, lockedRate) && lockedRate > 0)
+        rate = static_cast<int32_t>(RoundedWithin(lockedRate, 0, INT32_MAX));
+    EndOlderFormat(port.starts_with("COM0"), DigitsAt(port, 3), rate);
 }

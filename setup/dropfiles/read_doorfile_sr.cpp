@@ -15,8 +15,7 @@ constexpr Number kNoLimitMinutes = 1440;  // the time of a caller whom the board
 }  // namespace
 
 void ParseDoorFileSr(std::string_view bytes) {
-    DropFileLines file(bytes);
-    file.Line(8);  // a file without all 8 values is damaged
+    const DropFileLines file = LinesOfFile(bytes, 8);
 
     door.graphicsMode = file.Number(2) != 0 ? 1 : 0;
     door.pageLength = file.Int16(4);
@@ -26,9 +25,6 @@ void ParseDoorFileSr(std::string_view bytes) {
     door.minutesAllowed = minutes < 0 ? kNoLimitMinutes : static_cast<Number>(minutes);
     door.userName = CallerName(file, 8, 1);
 
-    SetCallerLine(rate == 0 || port == 0, port, rate);
-    SplitUserName(false);
-    door.pageBell = kFlagOff;
-    door.callerAlarm = kFlagOff;
+    EndNewerFormat(rate == 0 || port == 0, port, rate);
     door.nodeNumber = 1;
 }

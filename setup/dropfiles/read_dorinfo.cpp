@@ -3,8 +3,7 @@
 #include "state/door_state.h"
 
 void ParseDorInfo(std::string_view bytes) {
-    DropFileLines file(bytes);
-    file.Line(12);  // a file without all 12 values is damaged
+    const DropFileLines file = LinesOfFile(bytes, 12);
 
     door.dataBits = 8;
     door.comPort = DigitsAt(file.Line(4), 3);

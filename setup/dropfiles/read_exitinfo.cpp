@@ -10,6 +10,7 @@
 //      (word, used)
 //
 // The write-back keeps every byte but the two words it reads.
+#include "platform/files/files.h"
 #include "setup/dropfiles/drop_file_parse.h"
 #include "state/door_state.h"
 
@@ -31,4 +32,12 @@ void ParseExitInfo(std::string_view bytes) {
     CheckExitInfoSize(bytes);
     door.securityLevel = Word(bytes, kExitInfoSecurity);
     door.minutesAllowed = Word(bytes, kExitInfoTimeLimit);
+}
+
+std::string ExitInfoCompanionPath(const std::string& exitInfoPath) {
+    const size_t slash = exitInfoPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : exitInfoPath.substr(0, slash + 1);
+    const std::string upper = folder + "DORINFO1.DEF";
+    const std::string lower = folder + "dorinfo1.def";
+    return !FileExists(upper) && FileExists(lower) ? lower : upper;
 }

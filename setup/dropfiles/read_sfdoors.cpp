@@ -21,8 +21,7 @@
 #include "state/door_state.h"
 
 void ParseSfDoors(std::string_view bytes) {
-    DropFileLines file(bytes);
-    file.Line(32);  // a file without all 32 values is damaged
+    const DropFileLines file = LinesOfFile(bytes, 32);
 
     door.userRecordNumber = static_cast<Number>(file.Number(1));
     door.userName = CallerName(file, 2, 2);
@@ -41,8 +40,5 @@ void ParseSfDoors(std::string_view bytes) {
     door.city = file.LineText(32);
 
     // The port runs at its locked rate where the board gives one, as DOOR.SYS's line 5.
-    SetCallerLine(rate == 0 || port == 0, port, portRate > 0 ? portRate : rate);
-    SplitUserName(false);
-    door.pageBell = kFlagOff;
-    door.callerAlarm = kFlagOff;
+    EndNewerFormat(rate == 0 || port == 0, port, portRate > 0 ? portRate : rate);
 }

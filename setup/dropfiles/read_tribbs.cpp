@@ -12,8 +12,7 @@
 #include "state/door_state.h"
 
 void ParseTriBbs(std::string_view bytes) {
-    DropFileLines file(bytes);
-    file.Line(19);  // a file without all 19 values is damaged
+    const DropFileLines file = LinesOfFile(bytes, 19);
 
     door.userRecordNumber = static_cast<Number>(file.Number(1));
     door.userName = CallerName(file, 2, 19);
@@ -28,8 +27,5 @@ void ParseTriBbs(std::string_view bytes) {
     const double rate = file.Number(13);
     const double portRate = file.Number(14);
 
-    SetCallerLine(rate == 0 || port == 0, port, portRate > 0 ? portRate : rate);
-    SplitUserName(false);
-    door.pageBell = kFlagOff;
-    door.callerAlarm = kFlagOff;
+    EndNewerFormat(rate == 0 || port == 0, port, portRate > 0 ? portRate : rate);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "setup/command_options.h"
+#include "setup/dropfiles/drop_file_formats.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "drop_file_fixture.h"
 #include "platform/clock.h"
 #include "platform/files/file_replace.h"
+#include "setup/drop_file_caller.h"
 #include "setup/dropfiles/drop_file_lines.h"
 #include "setup/dropfiles/drop_file_parse.h"
 #include "setup/dropfiles/drop_file_write.h"
-#include "setup/dropfiles/drop_files.h"
 #include "state/door_state.h"
 
 namespace {
