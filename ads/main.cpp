@@ -11,6 +11,7 @@
 #include "ads/ad_commands.h"
 #include "ads/ad_file.h"
 #include "ads/ad_share.h"
+#include "ads/command_failure.h"
 #include "ads/stream_commands.h"
 #include "platform/clock.h"
 #include "platform/files/file_lock.h"
@@ -18,8 +19,6 @@
 #include "platform/files/log_append.h"
 
 namespace {
-
-constexpr int kDone = 0, kError = 1, kUsage = 2;
 
 const char* const kUsageText =
     "Usage: tolvanes-ads [-d DIR] [-n] COMMAND [ARGUMENTS]\n"
@@ -171,15 +170,6 @@ int64_t Now() {
     return CalendarSeconds(today.year, today.month, today.day, 0, 0, 0) + seconds;
 }
 
-int Fail(const std::string& fileName, const std::string& reason) {
-    std::fprintf(stderr, "tolvanes-ads: %s: %s\n", fileName.c_str(), reason.c_str());
-    return kError;
-}
-
-std::string LockErrorText(int error) {
-    return error == kNotARegularFile ? "not a regular file" : SystemErrorText(error);
-}
-
 // What a command is given besides the parsed file.
 struct Request {
     std::vector<int> numbers;
@@ -248,7 +238,7 @@ int RunLocked(const Command& command, const Request& request, const std::string&
     };
     const bool exclusive = command.changes && !request.dryRun;
     if (!FileLockWhole(fileName, exclusive, waiting, lock.file, error))
-        return Fail(fileName, LockErrorText(error));
+        return Fail(fileName, OpenErrorText(error));
     std::string bytes;
     if (!FileReadLocked(lock.file, bytes, error)) return Fail(fileName, SystemErrorText(error));
     const AdFile file = ParseAdFile(std::move(bytes));

@@ -13,6 +13,7 @@
 #include "ads/ad_share.h"
 #include "ads/ad_stream.h"
 #include "ads/ad_web.h"
+#include "ads/command_failure.h"
 #include "platform/clock.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/file_replace.h"
@@ -22,17 +23,7 @@
 
 namespace {
 
-constexpr int kDone = 0, kError = 1;
 constexpr size_t kMaxExchangeLine = 1 << 16;
-
-int Fail(const std::string& name, const std::string& reason) {
-    std::fprintf(stderr, "tolvanes-ads: %s: %s\n", name.c_str(), reason.c_str());
-    return kError;
-}
-
-std::string ErrorText(int error) {
-    return error == kNotARegularFile ? "not a regular file" : SystemErrorText(error);
-}
 
 // The database open for reading, its lock released.
 struct Reading {
@@ -95,7 +86,7 @@ int ReadInto(const std::string& fileName, const StreamOptions& options, bool mis
     Reading reading;
     int error = 0;
     if (!OpenForReading(fileName, missingIsEmpty, reading, error))
-        return Fail(fileName, ErrorText(error));
+        return Fail(fileName, OpenErrorText(error));
     OutputFile out;
     if (!OutputFileOpen(options.output, out))
         return Fail(options.output, "cannot be written (" + SystemErrorText(out.error) + ")");
@@ -284,7 +275,7 @@ int Import(const std::string& fileName, const StreamOptions& options) {
                 fileName, exclusive, [&] { SayWaiting(fileName); }, file, error);
         }
         if (!locked || (!missing && !FileLockedLength(file, length, error)))
-            return Fail(fileName, ErrorText(error));
+            return Fail(fileName, OpenErrorText(error));
         // The ids of the ads already here, read under the exclusive lock.
         if (!ForEachAd(fileName, file, length, [&](const StreamedAd& ad) {
                 if (OriginOf(ad.fields.from).imported) seen.insert(AdId(SharedForId(ad, "")));

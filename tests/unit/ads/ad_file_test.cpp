@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "ads/ad_commands.h"
+#include "ads/ad_records.h"
 
 namespace {
-
-const std::string kRule(70, '=');
-
-std::string Record(const std::string& heading, const std::vector<std::string>& lines,
-                   const std::string& end = "\r\n") {
-    std::string out = end + kRule + end + heading + end + kRule + end;
-    for (const std::string& line : lines) out += line + end;
-    return out + kRule + end;
-}
 
 const std::string kHeading = "DATE: 12-20-2026 TIME: 10:00:00 FROM: JOHN SMITH";
 

@@ -11,20 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_records.h"
 #include "ads/ad_share.h"
 #include "ads/ad_web.h"
 #include "platform/files/file_replace.h"
 
 namespace {
-
-const std::string kRule(70, '=');
-
-std::string Record(const std::string& heading, const std::vector<std::string>& lines,
-                   const std::string& end = "\r\n") {
-    std::string out = end + kRule + end + heading + end + kRule + end;
-    for (const std::string& line : lines) out += line + end;
-    return out + kRule + end;
-}
 
 std::string Heading(const std::string& from) {
     return "DATE: 12-20-2026 TIME: 10:00:00 FROM: " + from;
