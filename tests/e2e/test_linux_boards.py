@@ -222,16 +222,10 @@ class RawSocketCaller:
         self.sock.close()
 
 
-@pytest.mark.parametrize("family,address,written", [
-    (socket.AF_INET, "127.0.0.1", "127.0.0.1"),
-    (socket.AF_INET6, "::1", "[::1]"),
-], ids=["IPv4", "IPv6 in brackets"])
-def test_a_board_that_listens_gets_a_whole_visit_over_tcp(family, address, written):
-    listener = socket.socket(family)
-    listener.bind((address, 0))
-    listener.listen(1)
-    target = "tcp:%s:%d" % (written, listener.getsockname()[1])
-    door = HeadlessDoor("DOOR.SYS", fixture("door.sys"), target, items="RAWSOCKET")
+def visit_through_listener(listener, line):
+    """The door connects to the board's listener as line; a whole visit, the connection closed
+    after it and DOOR.SYS written back. Closes the listener."""
+    door = HeadlessDoor("DOOR.SYS", fixture("door.sys"), line, items="RAWSOCKET")
     try:
         listener.settimeout(20)
         conn, _ = listener.accept()
@@ -247,27 +241,26 @@ def test_a_board_that_listens_gets_a_whole_visit_over_tcp(family, address, writt
         door.close()
 
 
+@pytest.mark.parametrize("family,address,written", [
+    (socket.AF_INET, "127.0.0.1", "127.0.0.1"),
+    (socket.AF_INET6, "::1", "[::1]"),
+], ids=["IPv4", "IPv6 in brackets"])
+def test_a_board_that_listens_gets_a_whole_visit_over_tcp(family, address, written):
+    listener = socket.socket(family)
+    listener.bind((address, 0))
+    listener.listen(1)
+    visit_through_listener(listener, "tcp:%s:%d" % (written, listener.getsockname()[1]))
+
+
 def test_a_board_that_listens_on_a_unix_socket_gets_a_whole_visit():
     # WWIV's socket-unix I/O: the board listens on a Unix-domain socket and names its path.
     folder = tempfile.mkdtemp(prefix="tv_unix_")
     listener = socket.socket(socket.AF_UNIX)
     listener.bind(os.path.join(folder, "node1.sock"))
     listener.listen(1)
-    door = HeadlessDoor("DOOR.SYS", fixture("door.sys"), "unix:" + listener.getsockname(),
-                        items="RAWSOCKET")
     try:
-        listener.settimeout(20)
-        conn, _ = listener.accept()
-        caller = RawSocketCaller(conn)
-        received = visit_and_quit(caller, "Ann Walker")
-        assert b"\xff" not in received
-        assert door.wait() == 0, door.stderr()
-        assert caller.closed.wait(5), "the connection stayed open after the door ended"
-        check_written_back("DOOR.SYS", door.original, door.drop_file())
-        caller.close()
+        visit_through_listener(listener, "unix:" + listener.getsockname())
     finally:
-        listener.close()
-        door.close()
         subprocess.run(["rm", "-rf", folder])
 
 
