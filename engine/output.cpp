@@ -1,6 +1,7 @@
 // The output engine: DoorPrint and WriteCoded, which turn colour codes and macro words (read by
 // the walk of state/coded_text.h) into ANSI sequences for the caller and attributes for the
-// local window, and the screen helpers around them (clear, line feeds, bell, erasing the line).
+// local window, the time warnings DoorPrint runs (5, 3 and 1 minutes, time up), and the screen
+// helpers around them (clear, line feeds, bell, erasing the line).
 #include "engine/output.h"
 
 #include <algorithm>
@@ -15,8 +16,21 @@
 #include "setup/setup.h"
 #include "state/coded_text.h"
 #include "state/door_state.h"
+#include "state/pc_colour.h"
 
 namespace {
+
+constexpr int kTimeUp = 99;
+
+// One warning: a new line, then the text in light red with a bell.
+void Warn(int minutes, const char* text) {
+    door.timeCheckArmed.assign(1, 'N');
+    LineFeeds(1);
+    DoorPrint(text, 1, 1, kLightRed);
+    door.lastTimeWarning = minutes;
+    DoorLog("time warning: " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
+            " left");
+}
 
 // Writes plain characters to both screens: queued for the caller without the carrier test,
 // waiting for room instead of dropping bytes.
@@ -86,6 +100,20 @@ std::string_view CallerLineBytes(std::string_view cp437, std::string& buffer) {
     if (door.callerUtf8 != 1) return cp437;
     AppendCp437ForUtf8Line(buffer, cp437);
     return buffer;
+}
+
+void TimeWarnings(int minutesLeft) {
+    if (door.lastTimeWarning != 5 && minutesLeft == 5) Warn(5, "You have 5 minutes remaining.");
+    if (door.lastTimeWarning != 3 && minutesLeft == 3) Warn(3, "You have 3 minutes remaining.");
+    if (door.lastTimeWarning != 1 && minutesLeft == 1) Warn(1, "You have 1 minute remaining.");
+    if (door.lastTimeWarning != kTimeUp && minutesLeft <= 0) {
+        LineFeeds(2);
+        door.timeCheckArmed.assign(1, 'N');
+        door.lastTimeWarning = kTimeUp;
+        DoorPrint("Sorry, but your time is up!", 1, 1, kLightRed);
+        DoorLog("time up");
+        CloseDoor();
+    }
 }
 
 void WriteCoded(std::string_view text) {

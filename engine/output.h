@@ -10,6 +10,8 @@ constexpr int kKeepColour = -5;
 
 // Sets the colour, runs the time check, writes the text, rings the bell, ends lines.
 void DoorPrint(std::string_view text, int beep, int lineFeeds, int colour);
+// Warns at 5, 3 and 1 minutes, once each; ends the door at 0.
+void TimeWarnings(int minutesLeft);
 // Interprets colour codes and macro words and writes the text to both screens.
 void WriteCoded(std::string_view text);
 // Text from outside (an ad): its colour codes take effect as in WriteCoded, everything else,
