@@ -8,7 +8,6 @@
 #include <string>
 
 #include "device/window.h"
-#include "engine/caller_charset.h"
 #include "engine/caller_line.h"
 #include "engine/macro.h"
 #include "engine/time_limit.h"
@@ -95,12 +94,6 @@ void WriteMacroWord(std::string_view word) {
 }
 
 }  // namespace
-
-std::string_view CallerLineBytes(std::string_view cp437, std::string& buffer) {
-    if (door.callerUtf8 != 1) return cp437;
-    AppendCp437ForUtf8Line(buffer, cp437);
-    return buffer;
-}
 
 void TimeWarnings(int minutesLeft) {
     if (door.lastTimeWarning != 5 && minutesLeft == 5) Warn(5, "You have 5 minutes remaining.");

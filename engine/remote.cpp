@@ -1,5 +1,6 @@
-// The line to the caller and the local window: SendRemote, PrintLocal, the carrier test, the
-// carrier-loss sequence, and the transmit-queue wait that never drops a byte.
+// The line to the caller and the local window: SendRemote, PrintLocal, the caller's bytes as the
+// line carries them, the carrier test, the carrier-loss sequence, and the transmit-queue wait
+// that never drops a byte.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "device/serial.h"
 #include "device/window.h"
+#include "engine/caller_charset.h"
 #include "engine/caller_line.h"
 #include "engine/output.h"
 #include "engine/time_limit.h"
@@ -259,6 +261,12 @@ void DrainCallerQueue() {
                                           .count()) +
                      1);
     }
+}
+
+std::string_view CallerLineBytes(std::string_view cp437, std::string& buffer) {
+    if (door.callerUtf8 != 1) return cp437;
+    AppendCp437ForUtf8Line(buffer, cp437);
+    return buffer;
 }
 
 void SendRemote(std::string_view s) {
