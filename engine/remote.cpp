@@ -1,6 +1,5 @@
-// The line to the caller and the local window: SendRemote, PrintLocal, the caller's bytes as the
-// line carries them, the carrier test, the carrier-loss sequence, and the transmit-queue wait
-// that never drops a byte.
+// The line to the caller: SendRemote, the caller's bytes as the line carries them, the carrier
+// test, the carrier-loss sequence, and the transmit-queue wait that never drops a byte.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -274,12 +273,6 @@ void SendRemote(std::string_view s) {
     if (!CarrierPresent()) HandleCarrierLoss();
     std::string buffer;
     QueueForCaller(CallerLineBytes(s, buffer));
-}
-
-void PrintLocal(std::string_view s, int newLine) {
-    int error = 0;
-    if (!s.empty()) WinWrite(door.currentWindow, s, error);
-    if (newLine == 1) WinWrite(door.currentWindow, "\r\n", error);
 }
 
 bool CarrierPresent() {
