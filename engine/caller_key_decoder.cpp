@@ -1,7 +1,7 @@
-// The caller's key decoder as a state machine over the ECMA-48 forms of escape sequences:
-// ESC, intermediate bytes 0x20-0x2F, then one final byte; after ESC [ parameter bytes
-// 0x30-0x3F, intermediates, then a final 0x40-0x7E; after ESC O an optional modifier and one
-// byte. A control or a high byte inside a sequence breaks it off and counts as itself. Zmodem's
+// The caller's key decoder as a state machine; its escape sequences go through the shared
+// parser (platform/terminal/escape_parser.h) and none gives a key: ESC and one byte 0x30-0x7E
+// is one Alt key, ESC and intermediates go on to a final byte. A control or a high byte inside
+// a sequence breaks it off and counts as itself. Zmodem's
 // headers: ZPAD (`*`), ZDLE (CAN), then A (binary: type, four bytes, CRC-16), C (the same with
 // CRC-32) or B (hex: fourteen digits, CR, LF or 0x8A, then XON but after ZFIN and ZACK); inside
 // a binary header ZDLE escapes the byte after it.
@@ -21,23 +21,16 @@ bool IsIntermediate(uint8_t c) {
     return c >= 0x20 && c <= 0x2F;
 }
 
-bool IsParameter(uint8_t c) {
-    return c >= 0x30 && c <= 0x3F;
-}
-
-bool IsFinal(uint8_t c) {
-    return c >= 0x40 && c <= 0x7E;
-}
-
 void Key(CallerKeyDecoder& d, uint8_t c) {
     d.keys.push_back(static_cast<char>(c));
 }
 
 // A byte between keys.
 void Ground(CallerKeyDecoder& d, uint8_t c) {
-    if (c == kEscape)
-        d.state = CallerKeyState::Escape;
-    else if (c == kStar)
+    if (c == kEscape) {
+        d.state = CallerKeyState::Sequence;
+        EscapeStart(d.escape);
+    } else if (c == kStar)
         d.state = CallerKeyState::Star;
     else if (c == kCan) {
         Key(d, kCan);  // Ctrl-X stops a display at once; a second CAN makes it a cancel
@@ -53,55 +46,27 @@ void BreakOff(CallerKeyDecoder& d, uint8_t c) {
     Ground(d, c);
 }
 
-// The byte after ESC.
-void EscapeByte(CallerKeyDecoder& d, uint8_t c) {
-    if (c == '[') {
-        d.state = CallerKeyState::Csi;
-        d.csiStarted = false;
-    } else if (c == 'O') {
-        d.state = CallerKeyState::Ss3;
-    } else if (c == kEscape) {
-        Key(d, kEscape);  // the first ESC was alone; the second starts afresh
-    } else if (IsIntermediate(c)) {
-        d.state = CallerKeyState::Intermediate;
-    } else if (IsParameter(c) || IsFinal(c)) {
-        d.state = CallerKeyState::Ground;  // ESC and one byte (Alt + key): one key, no text
-    } else {
-        Key(d, kEscape);  // ESC, then a control or a high byte of its own
-        BreakOff(d, c);
+// A byte inside an escape sequence: whole sequences give no key.
+void SequenceByte(CallerKeyDecoder& d, uint8_t c) {
+    switch (EscapeFeed(d.escape, c).kind) {
+        case EscapeStepKind::Held:
+            return;
+        case EscapeStepKind::EscapeAlone:
+            return Key(d, kEscape);
+        case EscapeStepKind::EscapeByte:
+            if (IsIntermediate(c)) return EscapeBeginIntermediate(d.escape);
+            if (c >= 0x30 && c <= 0x7E) {
+                d.state = CallerKeyState::Ground;  // ESC and one byte (Alt + key): one key, no text
+                return;
+            }
+            Key(d, kEscape);  // ESC, then a control or a high byte of its own
+            return BreakOff(d, c);
+        case EscapeStepKind::Final:
+            d.state = CallerKeyState::Ground;
+            return;
+        case EscapeStepKind::BrokenOff:
+            return BreakOff(d, c);
     }
-}
-
-// A byte after ESC and an intermediate.
-void IntermediateByte(CallerKeyDecoder& d, uint8_t c) {
-    if (IsIntermediate(c)) return;
-    if (IsParameter(c) || IsFinal(c))
-        d.state = CallerKeyState::Ground;
-    else
-        BreakOff(d, c);
-}
-
-// A byte after ESC [.
-void CsiByte(CallerKeyDecoder& d, uint8_t c) {
-    const bool first = !d.csiStarted;
-    d.csiStarted = true;
-    if (first && c == '[')
-        d.state = CallerKeyState::LinuxF;
-    else if (IsParameter(c) || IsIntermediate(c))
-        return;
-    else if (IsFinal(c))
-        d.state = CallerKeyState::Ground;
-    else
-        BreakOff(d, c);
-}
-
-// The byte after ESC [ [ or the key byte after ESC O (digits before it are a modifier).
-void LastByte(CallerKeyDecoder& d, uint8_t c) {
-    if (d.state == CallerKeyState::Ss3 && c >= '0' && c <= '9') return;
-    if (c >= 0x20 && c <= 0x7E)
-        d.state = CallerKeyState::Ground;
-    else
-        BreakOff(d, c);
 }
 
 // A byte after `*` or `**`: another star, the CAN of a header, or the stars were keys.
@@ -168,7 +133,8 @@ bool CallerKeyMayHold(uint8_t byte) {
 void CallerKeyTick(CallerKeyDecoder& d, int64_t nowMs) {
     if (!CallerKeyPending(d) || nowMs < CallerKeyFlushAt(d)) return;
     // What was held alone is a key; a header or a cancel left unfinished is dropped.
-    if (d.state == CallerKeyState::Escape) Key(d, kEscape);
+    if (d.state == CallerKeyState::Sequence && EscapeTimeOut(d.escape) == EscapeState::Escape)
+        Key(d, kEscape);
     if (d.state == CallerKeyState::Star || d.state == CallerKeyState::StarStar) Key(d, kStar);
     if (d.state == CallerKeyState::StarStar) Key(d, kStar);
     d.state = CallerKeyState::Ground;
@@ -180,15 +146,8 @@ void CallerKeyFeed(CallerKeyDecoder& d, uint8_t byte, int64_t nowMs) {
     switch (d.state) {
         case CallerKeyState::Ground:
             return Ground(d, byte);
-        case CallerKeyState::Escape:
-            return EscapeByte(d, byte);
-        case CallerKeyState::Intermediate:
-            return IntermediateByte(d, byte);
-        case CallerKeyState::Csi:
-            return CsiByte(d, byte);
-        case CallerKeyState::LinuxF:
-        case CallerKeyState::Ss3:
-            return LastByte(d, byte);
+        case CallerKeyState::Sequence:
+            return SequenceByte(d, byte);
         case CallerKeyState::Star:
         case CallerKeyState::StarStar:
             return StarByte(d, byte);

@@ -15,30 +15,28 @@
 #include <deque>
 #include <string>
 
+#include "platform/terminal/escape_parser.h"
+
 // Longer than the local keyboard's pause: the caller's bytes may come over a slow modem or a
 // network that splits them.
 constexpr int64_t kCallerEscapeMs = 250;
 
 enum class CallerKeyState : uint8_t {
-    Ground,        // between keys
-    Escape,        // after ESC
-    Intermediate,  // after ESC and intermediate bytes (ESC ( B ...)
-    Csi,           // after ESC [
-    LinuxF,        // after ESC [ [ (the Linux console's F1-F5)
-    Ss3,           // after ESC O
-    Star,          // after `*`
-    StarStar,      // after `**`
-    FrameStart,    // after `*` or `**` and CAN: the header's kind next
-    HexFrame,      // inside a hex header, up to its line end
-    BinaryFrame,   // inside a binary header, frameLeft bytes to go
-    FrameTail,     // after a hex header: its XON
-    Cancel,        // after a CAN (the key Ctrl-X)
-    CancelRun,     // inside a run of CANs and the back-spaces after it
+    Ground,       // between keys
+    Sequence,     // inside an escape sequence (see escape)
+    Star,         // after `*`
+    StarStar,     // after `**`
+    FrameStart,   // after `*` or `**` and CAN: the header's kind next
+    HexFrame,     // inside a hex header, up to its line end
+    BinaryFrame,  // inside a binary header, frameLeft bytes to go
+    FrameTail,    // after a hex header: its XON
+    Cancel,       // after a CAN (the key Ctrl-X)
+    CancelRun,    // inside a run of CANs and the back-spaces after it
 };
 
 struct CallerKeyDecoder {
     CallerKeyState state = CallerKeyState::Ground;
-    bool csiStarted = false;    // a byte came after ESC [
+    EscapeParser escape;
     int frameLeft = 0;          // bytes a header may still hold
     bool frameEscaped = false;  // a binary header's last byte was its escape (CAN)
     int64_t lastByteMs = 0;

@@ -1,9 +1,10 @@
 // The key decoder's state machine: ESC sequences of xterm, tmux/screen, rxvt and the Linux
 // console become extended keys; Alt + letter arrives as ESC + letter or with the meta bit;
-// UTF-8 characters become their CP437 byte.
+// UTF-8 characters become their CP437 byte. The sequences' bytes go through the shared parser
+// (platform/terminal/escape_parser.h); this file holds the table of their keys.
 #include "platform/terminal/key_decoder.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "platform/terminal/cp437.h"
 
@@ -165,7 +166,8 @@ void Ground(KeyDecoder& d, uint8_t c) {
     bool afterCr = d.afterCr;
     d.afterCr = false;
     if (c == 27) {
-        d.state = KeyState::Escape;
+        d.state = KeyState::Sequence;
+        EscapeStart(d.escape);
     } else if (c == 13) {
         d.afterCr = true;
         Plain(d, 13);
@@ -187,52 +189,41 @@ void Ground(KeyDecoder& d, uint8_t c) {
     }
 }
 
-// The byte after ESC.
-void EscapeByte(KeyDecoder& d, uint8_t c) {
-    if (c == '[') {
-        d.state = KeyState::Csi;
-        d.paramCount = 0;
-        d.csiHasText = false;
-        std::fill(std::begin(d.params), std::end(d.params), uint16_t{0});
-    } else if (c == 'O') {
-        d.state = KeyState::Ss3;
-    } else if (IsLetter(c)) {
-        d.state = KeyState::Ground;
-        AltLetter(d, c);
-    } else if (c == 27) {
-        Plain(d, 27);  // the first ESC was alone; the second starts afresh
+// The sequence that the byte ended, as the PC's key.
+void FinalKey(KeyDecoder& d, EscapeState form, uint8_t c) {
+    const EscapeParser& p = d.escape;
+    if (form == EscapeState::LinuxF) {
+        if (c >= 'A' && c <= 'E') Extended(d, static_cast<uint8_t>(kF1 + c - 'A'));
+    } else if (form == EscapeState::Ss3) {
+        Ss3Key(d, c);
+    } else if (c == '~') {
+        TildeKey(d, p.params[0]);
     } else {
-        d.state = KeyState::Ground;
-        Plain(d, 27);
-        Ground(d, c);
+        LetterKey(d, c);  // modifiers (ESC [1;5A) are dropped; unknown finals vanish
     }
 }
 
-// A byte after ESC [: parameters, then the final byte names the key.
-void CsiByte(KeyDecoder& d, uint8_t c) {
-    bool first = !d.csiHasText;
-    d.csiHasText = true;
-    if (c == '[' && first) {
-        d.state = KeyState::LinuxF;
-    } else if (c >= '0' && c <= '9') {
-        if (d.paramCount == 0) d.paramCount = 1;
-        uint16_t& v = d.params[d.paramCount - 1];
-        v = static_cast<uint16_t>(std::min(v * 10 + (c - '0'), 9999));
-    } else if (c == ';') {
-        if (d.paramCount == 0) d.paramCount = 1;
-        if (d.paramCount < 4) ++d.paramCount;
-    } else if (c >= 0x20 && c <= 0x3F) {
-        // private markers and intermediates: part of a sequence we do not map
-    } else if (c >= 0x40 && c <= 0x7E) {
-        d.state = KeyState::Ground;
-        if (c == '~')
-            TildeKey(d, d.params[0]);
-        else
-            LetterKey(d, c);  // modifiers (ESC [1;5A) are dropped; unknown finals vanish
-    } else {
-        // A control byte breaks the sequence off; the byte itself still counts.
-        d.state = KeyState::Ground;
-        Ground(d, c);
+// A byte inside an escape sequence.
+void SequenceByte(KeyDecoder& d, uint8_t c) {
+    const EscapeStep step = EscapeFeed(d.escape, c);
+    switch (step.kind) {
+        case EscapeStepKind::Held:
+            return;
+        case EscapeStepKind::EscapeAlone:
+            return Plain(d, 27);
+        case EscapeStepKind::EscapeByte:
+            d.state = KeyState::Ground;
+            if (IsLetter(c)) return AltLetter(d, c);
+            Plain(d, 27);
+            return Ground(d, c);
+        case EscapeStepKind::Final:
+            d.state = KeyState::Ground;
+            return FinalKey(d, step.form, c);
+        case EscapeStepKind::BrokenOff:
+            d.state = KeyState::Ground;
+            // After ESC [ [ or ESC O the byte goes with the sequence; elsewhere it still counts.
+            if (step.form == EscapeState::LinuxF || step.form == EscapeState::Ss3) return;
+            return Ground(d, c);
     }
 }
 
@@ -240,21 +231,23 @@ void CsiByte(KeyDecoder& d, uint8_t c) {
 
 void KeyDecoderTick(KeyDecoder& d, int64_t nowMs) {
     if (!KeyDecoderPending(d) || nowMs < KeyDecoderFlushAt(d)) return;
-    switch (d.state) {
-        case KeyState::Escape:
+    if (d.state == KeyState::Utf8) {
+        AbandonUtf8(d);
+        return;
+    }
+    const bool csiStarted = d.escape.csiStarted;
+    switch (EscapeTimeOut(d.escape)) {
+        case EscapeState::Escape:
             Plain(d, 27);
             break;
-        case KeyState::Ss3:
+        case EscapeState::Ss3:
             AltLetter(d, 'o');
             break;
-        case KeyState::Csi:
-            if (!d.csiHasText) {
+        case EscapeState::Csi:
+            if (!csiStarted) {
                 Plain(d, 27);
                 Plain(d, '[');
             }
-            break;
-        case KeyState::Utf8:
-            AbandonUtf8(d);
             break;
         default:
             break;
@@ -268,18 +261,8 @@ void KeyDecoderFeed(KeyDecoder& d, uint8_t byte, int64_t nowMs) {
     switch (d.state) {
         case KeyState::Ground:
             return Ground(d, byte);
-        case KeyState::Escape:
-            return EscapeByte(d, byte);
-        case KeyState::Csi:
-            return CsiByte(d, byte);
-        case KeyState::LinuxF:
-            d.state = KeyState::Ground;
-            if (byte >= 'A' && byte <= 'E') Extended(d, static_cast<uint8_t>(kF1 + byte - 'A'));
-            return;
-        case KeyState::Ss3:
-            if (byte >= '0' && byte <= '9') return;  // ESC O 5 P: a modifier before the key
-            d.state = KeyState::Ground;
-            return Ss3Key(d, byte);
+        case KeyState::Sequence:
+            return SequenceByte(d, byte);
         case KeyState::Utf8:
             return Utf8Byte(d, byte);
     }

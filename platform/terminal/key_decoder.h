@@ -8,24 +8,21 @@
 #include <deque>
 #include <string>
 
+#include "platform/terminal/escape_parser.h"
+
 constexpr int64_t kKeyEscapeTimeoutMs = 50;
 
 enum class KeyState : uint8_t {
-    Ground,  // between keys
-    Escape,  // after ESC
-    Csi,     // after ESC [
-    LinuxF,  // after ESC [ [ (the Linux console's F1-F5)
-    Ss3,     // after ESC O
-    Utf8,    // inside a UTF-8 character
+    Ground,    // between keys
+    Sequence,  // inside an escape sequence (see escape)
+    Utf8,      // inside a UTF-8 character
 };
 
 struct KeyDecoder {
     KeyState state = KeyState::Ground;
     int64_t lastByteMs = 0;
     bool afterCr = false;  // an LF right after CR is the same Enter
-    uint16_t params[4] = {};
-    uint8_t paramCount = 0;
-    bool csiHasText = false;  // anything after ESC [
+    EscapeParser escape;
     uint8_t utf8[4] = {};
     uint8_t utf8Have = 0;
     uint8_t utf8Need = 0;
