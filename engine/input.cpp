@@ -13,6 +13,7 @@
 #include "engine/output.h"
 #include "engine/sysop_keys.h"
 #include "engine/time_limit.h"
+#include "engine/visit_end.h"
 #include "platform/clock.h"
 #include "platform/terminal/local_keyboard.h"
 #include "platform/wait.h"
@@ -95,7 +96,7 @@ void CheckTime(const InputRun& run, LoopClock& clock) {
     if (run.deadline <= ClockWholeSeconds()) {
         DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, kLightRed);
         DoorLog("keyboard time-out");
-        CloseDoor();
+        EndVisit();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/caller_line.h"
 #include "engine/macro.h"
 #include "engine/time_limit.h"
+#include "engine/visit_end.h"
 #include "platform/terminal/terminal_view.h"
 #include "setup/setup.h"
 #include "state/coded_text.h"
@@ -105,7 +106,7 @@ void TimeWarnings(int minutesLeft) {
         door.lastTimeWarning = kTimeUp;
         DoorPrint("Sorry, but your time is up!", 1, 1, kLightRed);
         DoorLog("time up");
-        CloseDoor();
+        EndVisit();
     }
 }
 

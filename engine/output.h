@@ -39,5 +39,6 @@ bool CarrierPresent();
 void EraseLine();
 // Back-spaces from the local cursor back to column c on both screens.
 void EraseFrom(int column);
-// "Carrier Dropped..." locally, local mode from now on, then CloseDoor.
+// "Carrier Dropped..." locally, local mode from now on, then the end of the visit
+// (engine/visit_end.h).
 [[noreturn]] void HandleCarrierLoss();

@@ -12,6 +12,7 @@
 #include "engine/caller_line.h"
 #include "engine/output.h"
 #include "engine/time_limit.h"
+#include "engine/visit_end.h"
 #include "platform/clock.h"
 #include "platform/terminal/local_keyboard.h"
 #include "platform/terminal/terminal_view.h"
@@ -144,7 +145,7 @@ void WaitForRoom(double deadline) {
             std::to_string(static_cast<long>(door.keyboardTimeout)) + " seconds: caller let go");
     LimitCallerOutputWait(0);
     DoorPrint("Sorry, but your keyboard time has expired!", 1, 1, kLightRed);
-    CloseDoor();
+    EndVisit();
 }
 
 // The caller's time ran out while the door waited for room: the time-up end, its texts not
@@ -285,7 +286,7 @@ void HandleCarrierLoss() {
     PrintLocal("Carrier Dropped...", 1);
     DoorLog("carrier lost");
     door.baudRate = 1;
-    CloseDoor();
+    EndVisit();
 }
 
 void EchoRemote(std::string_view text) {

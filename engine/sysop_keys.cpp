@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/output.h"
+#include "engine/visit_end.h"
 #include "platform/clock.h"
 #include "setup/setup.h"
 #include "state/door_state.h"
@@ -30,7 +31,7 @@ void Toggle(int16_t& flag, const char* keyAndFlag) {
     LineFeeds(3);
     DoorPrint("Sysop requested you return to " + door.boardName + "...", 1, 1, kLightRed);
     DoorLog("sysop key F8: caller sent back to the board");
-    CloseDoor();
+    EndVisit();
 }
 
 }  // namespace

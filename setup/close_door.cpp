@@ -4,7 +4,7 @@
 // line, so that a caller who stopped reading cannot hold back the write-back. Each step runs
 // once, even when close-down is entered again from inside itself (a carrier loss during the
 // good-bye, the time running out in one of its texts): the later entry goes on with the steps
-// not yet begun.
+// not yet begun. Linking it in installs it as the engine's end of a visit.
 #include "setup/close_door.h"
 
 #include <cstdlib>
@@ -33,6 +33,9 @@ bool Begin(CloseStep step) {
     begun[step] = true;
     return true;
 }
+
+// The engine's carrier, time and keyboard checks end the visit here.
+[[maybe_unused]] const bool installed = (SetVisitEnd(CloseDoor), true);
 
 }  // namespace
 
