@@ -74,7 +74,7 @@ bool LineFileIsOpen(const LineFile& file) {
     return file.fd >= 0;
 }
 
-bool LineFileRead(LineFile& file, std::string& line) {
+bool LineFileReadView(LineFile& file, std::string_view& line) {
     if (file.fd < 0) return false;
     std::size_t searched = file.next;
     for (;;) {
@@ -82,18 +82,34 @@ bool LineFileRead(LineFile& file, std::string& line) {
         const void* lf = held ? std::memchr(held + searched, '\n', file.size - searched) : nullptr;
         if (lf) {
             std::size_t end = static_cast<const char*>(lf) - held;
-            line.assign(held + file.next, end - file.next);
+            line = std::string_view(held + file.next, end - file.next);
             file.next = end + 1;
             return true;
         }
         searched = file.size - file.next;  // offset after Fill moves the rest down
         if (!Fill(file)) {
             if (file.next == file.size) return false;
-            line.assign(file.bytes.get() + file.next, file.size - file.next);
+            line = std::string_view(file.bytes.get() + file.next, file.size - file.next);
             file.next = file.size;
             return true;
         }
     }
+}
+
+bool LineFileRead(LineFile& file, std::string& line) {
+    std::string_view view;
+    if (!LineFileReadView(file, view)) return false;
+    line.assign(view);
+    return true;
+}
+
+std::string_view LineFileHeld(const LineFile& file) {
+    if (file.fd < 0 || !file.bytes) return {};
+    return std::string_view(file.bytes.get() + file.next, file.size - file.next);
+}
+
+void LineFileSkip(LineFile& file, std::size_t n) {
+    file.next += std::min(n, file.size - file.next);
 }
 
 int64_t LineFileTell(const LineFile& file) {
