@@ -11,10 +11,13 @@
 
 namespace {
 
-constexpr std::size_t kChunk = 16384;
+// The buffer's size, and the least room a read is given: a read takes whatever room the buffer
+// has (fewer, larger reads), and the buffer grows only for a line longer than what it holds.
+constexpr std::size_t kBufferBytes = 32768;
+constexpr std::size_t kLeastRead = 8192;
 
-// Appends up to kChunk bytes to the buffer, dropping what was handed out first; false at the
-// end of the file or on an error.
+// Reads into the room left in the buffer, dropping what was handed out first; false at the end
+// of the file or on an error.
 bool Fill(LineFile& file) {
     if (file.ended) return false;
     if (file.next > 0) {
@@ -23,9 +26,9 @@ bool Fill(LineFile& file) {
         file.bufferStart += static_cast<int64_t>(file.next);
         file.next = 0;
     }
-    if (file.capacity - file.size < kChunk) {
-        // A line longer than what is held: room for one more chunk (not cleared first).
-        std::size_t capacity = std::max(2 * file.capacity, file.size + kChunk);
+    if (file.capacity - file.size < kLeastRead) {
+        // The first read, or a line longer than what is held: a larger buffer (not cleared).
+        std::size_t capacity = std::max({2 * file.capacity, file.size + kLeastRead, kBufferBytes});
         std::unique_ptr<char[]> bytes(new char[capacity]);
         if (file.size > 0) std::memcpy(bytes.get(), file.bytes.get(), file.size);
         file.bytes = std::move(bytes);
@@ -33,7 +36,7 @@ bool Fill(LineFile& file) {
     }
     ssize_t n;
     do {
-        n = read(file.fd, file.bytes.get() + file.size, kChunk);
+        n = read(file.fd, file.bytes.get() + file.size, file.capacity - file.size);
     } while (n < 0 && errno == EINTR);
     if (n > 0) file.size += static_cast<std::size_t>(n);
     if (n <= 0) file.ended = true;
