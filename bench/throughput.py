@@ -24,7 +24,7 @@ import benchlib
 GOALS = {
     ("device pty", "headless"): 0.7,
     ("stdio pty", "headless"): 0.7,
-    ("socket, raw", "headless"): 0.15,
+    ("socket, raw", "headless"): 0.4,
     ("socket, telnet", "headless"): 0.15,
     ("device pty", "attended"): 0.5,
 }

@@ -19,7 +19,7 @@ void QueueForCaller(std::string_view bytes);
 // limit.
 void LimitCallerOutputWait(double seconds);
 // Marks a display file streaming (on) or not: the caller's output is gathered into batches of
-// 32 KB, each handed to the line in one write while it keeps up; what the line does not take
+// 64 KB, each handed to the line in one write while it keeps up; what the line does not take
 // goes into the transmit queue as it makes room while the next batch is gathered (what was
 // gathered goes out before anything that may wait for the caller and when streaming ends);
 // the status line and the local keyboard are looked at less often.

@@ -36,7 +36,9 @@ constexpr auto kDrainStall = std::chrono::seconds(5);
 // The caller's output stream: the close-down's limit on the waits for room, and the batches a
 // streaming display file gathers. The caller's bytes gathered while a display file streams:
 // a line costs an append, and the line takes them a batch at a time, straight from here while
-// it keeps up (32 KB in one write costs the kernel a third of what four writes of 8 KB do),
+// it keeps up (a write costs the kernel much the same whatever it carries: 64 KB, a loopback
+// socket's largest packet, in one write took a quarter off a 20 MB stream's time against two
+// writes of 32 KB),
 // else through the queue. What a full batch left when the line took only part of it goes into
 // the queue as the queue makes room, a line at a time while the next batch is gathered, so that
 // the line is kept fed instead of waiting for the door between batches. Two batches are held
@@ -52,7 +54,7 @@ struct CallerStream {
     std::size_t pendingAt = 0;
 };
 
-constexpr std::size_t kBatchBytes = 4 * kComQueueSize;
+constexpr std::size_t kBatchBytes = 8 * kComQueueSize;
 CallerStream stream;
 
 // Puts into the queue what of the pending batch fits in it now, without waiting; in pieces of

@@ -11,10 +11,13 @@
 
 namespace {
 
-constexpr std::size_t kChunk = 16384;
+// The buffer's size, and the least room a read is given: a read takes whatever room the buffer
+// has (fewer, larger reads), and the buffer grows only for a line longer than what it holds.
+constexpr std::size_t kBufferBytes = 32768;
+constexpr std::size_t kLeastRead = 8192;
 
-// Appends up to kChunk bytes to the buffer, dropping what was handed out first; false at the
-// end of the file or on an error.
+// Reads into the room left in the buffer, dropping what was handed out first; false at the end
+// of the file or on an error.
 bool Fill(LineFile& file) {
     if (file.ended) return false;
     if (file.next > 0) {
@@ -23,9 +26,9 @@ bool Fill(LineFile& file) {
         file.bufferStart += static_cast<int64_t>(file.next);
         file.next = 0;
     }
-    if (file.capacity - file.size < kChunk) {
-        // A line longer than what is held: room for one more chunk (not cleared first).
-        std::size_t capacity = std::max(2 * file.capacity, file.size + kChunk);
+    if (file.capacity - file.size < kLeastRead) {
+        // The first read, or a line longer than what is held: a larger buffer (not cleared).
+        std::size_t capacity = std::max({2 * file.capacity, file.size + kLeastRead, kBufferBytes});
         std::unique_ptr<char[]> bytes(new char[capacity]);
         if (file.size > 0) std::memcpy(bytes.get(), file.bytes.get(), file.size);
         file.bytes = std::move(bytes);
@@ -33,7 +36,7 @@ bool Fill(LineFile& file) {
     }
     ssize_t n;
     do {
-        n = read(file.fd, file.bytes.get() + file.size, kChunk);
+        n = read(file.fd, file.bytes.get() + file.size, file.capacity - file.size);
     } while (n < 0 && errno == EINTR);
     if (n > 0) file.size += static_cast<std::size_t>(n);
     if (n <= 0) file.ended = true;
@@ -74,7 +77,7 @@ bool LineFileIsOpen(const LineFile& file) {
     return file.fd >= 0;
 }
 
-bool LineFileRead(LineFile& file, std::string& line) {
+bool LineFileReadView(LineFile& file, std::string_view& line) {
     if (file.fd < 0) return false;
     std::size_t searched = file.next;
     for (;;) {
@@ -82,18 +85,34 @@ bool LineFileRead(LineFile& file, std::string& line) {
         const void* lf = held ? std::memchr(held + searched, '\n', file.size - searched) : nullptr;
         if (lf) {
             std::size_t end = static_cast<const char*>(lf) - held;
-            line.assign(held + file.next, end - file.next);
+            line = std::string_view(held + file.next, end - file.next);
             file.next = end + 1;
             return true;
         }
         searched = file.size - file.next;  // offset after Fill moves the rest down
         if (!Fill(file)) {
             if (file.next == file.size) return false;
-            line.assign(file.bytes.get() + file.next, file.size - file.next);
+            line = std::string_view(file.bytes.get() + file.next, file.size - file.next);
             file.next = file.size;
             return true;
         }
     }
+}
+
+bool LineFileRead(LineFile& file, std::string& line) {
+    std::string_view view;
+    if (!LineFileReadView(file, view)) return false;
+    line.assign(view);
+    return true;
+}
+
+std::string_view LineFileHeld(const LineFile& file) {
+    if (file.fd < 0 || !file.bytes) return {};
+    return std::string_view(file.bytes.get() + file.next, file.size - file.next);
+}
+
+void LineFileSkip(LineFile& file, std::size_t n) {
+    file.next += std::min(n, file.size - file.next);
 }
 
 int64_t LineFileTell(const LineFile& file) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct LineFile {
     int fd = -1;
@@ -31,6 +32,12 @@ bool LineFileIsOpen(const LineFile& file);
 // The next line without its LF; false at the end of the file with nothing left, or on a read
 // error. The last line counts even without an LF.
 bool LineFileRead(LineFile& file, std::string& line);
+// The same line as a view into the buffer, good until the next read, seek or close.
+bool LineFileReadView(LineFile& file, std::string_view& line);
+// The bytes read ahead and not yet handed out (possibly none): good until the next read, seek,
+// skip or close. Skip hands out the first n of them (n at most their count).
+std::string_view LineFileHeld(const LineFile& file);
+void LineFileSkip(LineFile& file, std::size_t n);
 // The file offset of the next line, and going back (or forward) to one.
 int64_t LineFileTell(const LineFile& file);
 bool LineFileSeek(LineFile& file, int64_t offset);

@@ -187,6 +187,88 @@ TEST_F(DisplayFileTest, ALongFileArrivesWholeAndInOrder) {
     EXPECT_TRUE(seen == expected);
 }
 
+// What a display shows, caller's bytes and local screen, for comparing two ways of showing it.
+struct Shown {
+    std::string received;
+    std::string cells;
+    int row = 0, column = 0, foreground = 0, background = 0;
+    bool operator==(const Shown&) const = default;
+};
+
+// Lines written together between two looks for a key show exactly what they show one by one:
+// codes cut off or left open at a line's end, macro words, lines that wrap or scroll, escape
+// sequences across lines, bare line feeds, files longer than a read, a snapshot's cut, More
+// prompts and a UTF-8 caller.
+TEST_F(DisplayFileTest, LinesTogetherShowWhatTheyShowOneByOne) {
+    std::string varied;
+    for (int i = 0; i < 700; ++i) {
+        varied += (i % 8 == 0 ? "@X0" + std::string(1, "ABCDEF"[i % 6]) : std::string());
+        varied += std::string(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
+        varied += i % 50 == 7 ? "\n" : "\r\n";
+    }
+    const std::string wide(200, 'w');
+    const struct {
+        const char* name;
+        std::string text;
+        uintmax_t length;  // UINTMAX_MAX: the whole file by name
+        int morePrompts;
+        int utf8;
+    } cases[] = {
+        {"codes at line ends",
+         "@X1Fblue\r\ncut@X1\r\nlone @\r\nprice @ 5\r\nmail@host\r\n@@at\r\n"
+         "@Xbblink@Xn\r\nhi @FIRST@\r\nend@X\r\n@X4Ered\r\nplain\r\n",
+         UINTMAX_MAX, 0, 0},
+        {"wrap, scroll, controls",
+         std::string(79, 'a') + "\r\n" + std::string(80, 'b') + "\r\n" + std::string(81, 'c') +
+             "\r\n" + wide +
+             "\r\ntab\there\r\nback\b\bx\r\nbare\nform\ffeed\r\n\x1b[1;\r\n"
+             "31mred\r\na\r\r\n\r\n\r\n" +
+             std::string(30 * 6, 'z').insert(90, "\r\n") + "\r\nlast without end",
+         UINTMAX_MAX, 0, 0},
+        {"pages", varied.substr(0, 9000), UINTMAX_MAX, 1, 0},
+        {"longer than a read", varied, UINTMAX_MAX, 0, 0},
+        {"snapshot cut", varied, 20011, 0, 0},
+        {"utf-8", "\xb0\xb1\xb2 box \xdb\r\n@X1E\xc9\xcd\xbb\r\nplain\r\n", UINTMAX_MAX, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = Write("SHOWN", c.text);
+        Shown shown[2];
+        for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+            EngineTest::SetUp();
+            UseSystemClock();
+            ConnectCaller(1);
+            door.callerUtf8 = c.utf8;
+            ScriptedCaller::Script answers(20, {"ontinous? ", "y"});
+            ScriptedCaller caller(master_, answers);
+            // A writer of its own is not the door's WriteCoded: lines go one by one.
+            const LineWriter writer =
+                oneByOne ? LineWriter([](std::string_view line) { WriteCoded(line); })
+                         : LineWriter(WriteCoded);
+            if (c.length == UINTMAX_MAX) {
+                std::string shownName = name;
+                ShowFile(shownName, 0, c.morePrompts, 0, writer);
+            } else {
+                const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(fd, 0);
+                ShowFileBytes(fd, c.length, c.morePrompts, 0, writer);
+                close(fd);
+            }
+            Shown& s = shown[oneByOne];
+            s.received = caller.Finish();
+            s.cells.assign(reinterpret_cast<const char*>(VideoMemory()), kVideoPageBytes);
+            int error = 0;
+            WinGetCursor(1, s.row, s.column, error);
+            s.foreground = door.currentForeground;
+            s.background = door.currentBackground;
+            TearDown();
+        }
+        EXPECT_GT(shown[1].received.size(), c.text.size() / 2);
+        EXPECT_TRUE(shown[0] == shown[1])
+            << shown[0].received.size() << " bytes against " << shown[1].received.size();
+    }
+}
+
 TEST_F(DisplayFileTest, MissingFileMessage) {
     ConnectCaller();
     std::string name = dir_ + "/NOSUCH";
