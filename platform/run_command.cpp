@@ -180,9 +180,14 @@ int RunChild(const std::vector<std::string>& args, bool onTerminal, int shared =
     const int lineIn = callerIn;
     // A pseudo-terminal loses what the sender leaves in it at its end; a serial port sends it.
     const bool terminal = lineIn >= 0 && isatty(lineIn) && SerialDeviceIsPseudoTerminal(lineIn);
-    // The child's standard error never goes to the caller.
+    // The child's standard error never goes to the caller: not where the door's own is the
+    // caller's line, nor, while the child has the caller's line, where the door's own leads to no
+    // terminal (a board's pipe, which a board may pass on to the caller).
+    const bool errorsHidden = SameFile(STDERR_FILENO, callerIn) ||
+                              SameFile(STDERR_FILENO, callerOut) ||
+                              (callerIn >= 0 && !isatty(STDERR_FILENO));
     int errPipe[2] = {-1, -1};
-    if (!onTerminal && (SameFile(STDERR_FILENO, callerIn) || SameFile(STDERR_FILENO, callerOut)))
+    if (!onTerminal && errorsHidden)
         if (pipe2(errPipe, O_CLOEXEC) != 0) errPipe[0] = errPipe[1] = -1;
     SerialSavedState saved;
     TelnetRelay relay;

@@ -23,10 +23,11 @@ struct TransferLine {
 // Runs `/bin/sh -c command` in a process group of its own and waits for it; the exit status, or
 // -1 when it could not start. When the caller's line is a descriptor the board handed over, it
 // is the command's standard input and output. A shared descriptor (not -1) is the command's
-// descriptor 3. When the door's own standard error is the caller's line, the command's goes to
-// errors (up to 64 KB; dropped without errors) and never to the caller. An orderly-end request
-// (platform/program_end.h) while the command runs ends its process group: SIGTERM, then SIGKILL
-// a second later.
+// descriptor 3. When the door's own standard error is the caller's line, or the command has the
+// caller's line and the door's standard error is no terminal (a board's pipe), the command's
+// goes to errors (up to 64 KB; dropped without errors) and never to the caller. An orderly-end
+// request (platform/program_end.h) while the command runs ends its process group: SIGTERM, then
+// SIGKILL a second later.
 int RunCommand(std::string_view command, int shared = -1, const TransferLine* transfer = nullptr,
                std::string* errors = nullptr);
 // Runs $SHELL (else /bin/sh) interactively and waits until it ends; as RunCommand.

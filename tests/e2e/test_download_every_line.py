@@ -124,6 +124,19 @@ def test_the_senders_progress_stays_off_a_line_that_is_the_doors_standard_error(
         door.close()
 
 
+@pytest.mark.parametrize("kind", ["socket", "device"])
+def test_the_senders_progress_goes_to_the_log_where_standard_error_is_no_terminal(kind):
+    # A board may pass the door's standard error on to the caller (Synchronet's standard I/O
+    # does): with no terminal there, the progress goes to the log.
+    door = LineDoor(kind)
+    try:
+        download_and_back(door, "Z")
+        assert "Bytes Sent" not in door.stderr(), door.stderr()
+        assert "SZDSZ.BAT: Transfer complete\n" in door.log(), door.log()
+    finally:
+        door.close()
+
+
 def test_what_the_caller_sends_after_a_transfer_is_no_key_until_the_line_is_quiet():
     # The clock runs at twice its speed: the pause after the transfer is 2.5 s here. A "d"
     # (the menu's download key) comes in its middle, then one every 0.4 s until 4 s: each is
