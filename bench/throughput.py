@@ -25,7 +25,7 @@ GOALS = {
     ("device pty", "headless"): 0.7,
     ("stdio pty", "headless"): 0.7,
     ("socket, raw", "headless"): 0.4,
-    ("socket, telnet", "headless"): 0.15,
+    ("socket, telnet", "headless"): 0.4,
     ("device pty", "attended"): 0.5,
 }
 # A write() to standard output in strace's log, with the count of bytes asked for.

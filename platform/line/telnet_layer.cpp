@@ -8,6 +8,7 @@
 #include <libtelnet.h>
 
 #include <bitset>
+#include <cstring>
 
 namespace {
 
@@ -122,6 +123,13 @@ void TelnetReceive(TelnetLayer* layer, const uint8_t* bytes, std::size_t n, std:
 }
 
 void TelnetSend(TelnetLayer* layer, const uint8_t* bytes, std::size_t n, std::string& wire) {
+    // Without a 0xFF to double the bytes go as they are (no compression is ever agreed), with no
+    // pass of libtelnet's over each byte and no call back a run.
+    if (n == 0) return;
+    if (!std::memchr(bytes, TELNET_IAC, n)) {
+        wire.append(reinterpret_cast<const char*>(bytes), n);
+        return;
+    }
     layer->wire = &wire;
     telnet_send(layer->telnet, reinterpret_cast<const char*>(bytes), n);
     layer->wire = nullptr;
