@@ -37,6 +37,8 @@ EDIT_PROMPT = "Which Option [L,R,S,A]==>"
 SGR = re.compile(r"\x1b\[[0-9;]*[A-Za-z]")
 HANDLE = 13  # the socket handle Synchronet wrote into its DOOR32.SYS
 UTF8_QUESTION = b"\r\xc3\xa9\x1b[6n\r        \r"  # UTF8=AUTO's, to a terminal that does not answer
+# TELNET's offers on a caller's connection: WILL ECHO, SGA and BINARY, DO BINARY and SGA.
+TELNET_OFFERS = b"\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x03"
 
 # Placeholders of the documents' command lines and what stands for them in a test.
 DOOR_DIR = "/bbs/tolvanes"
@@ -236,11 +238,12 @@ ROWS = {
     # WWIV runs its chains through /bin/sh -c; DOOR32.SYS names its socket, handle 6.
     "WWIV DOOR32 (Socket) DOOR32.SYS": dict(
         fixture="boards/wwiv/door32.sys", drop_name="door32.sys", line="socket", handle=6,
-        shell=True, command="exec " + SCRIPT + " -D %E -N %N UTF8=AUTO", env=None,
+        shell=True, command="exec " + SCRIPT + " -D %E -N %N TELNET UTF8=AUTO", env=None,
         name="Sam Sysop"),
     "WWIV DOOR32 (Socket) DOOR.SYS": dict(
         fixture="boards/wwiv/door.sys", drop_name="door.sys", line="socket", handle=6,
-        shell=True, command="TOLVANES_COM1=fd:%H exec " + SCRIPT + " -D %R -N %N UTF8=AUTO",
+        shell=True,
+        command="TOLVANES_COM1=fd:%H exec " + SCRIPT + " -D %R -N %N TELNET UTF8=AUTO",
         env=None, name="Sam Sysop"),
     "WWIV STDIO DOOR.SYS": dict(
         fixture="boards/wwiv/door.sys", drop_name="door.sys", line="stdio", shell=True,
@@ -305,6 +308,9 @@ def test_each_board_set_up_gives_a_whole_visit(setup):
     try:
         caller = run.start()
         first = reach_menu(caller, row["name"])
+        offers = TELNET_OFFERS if " TELNET" in documented(row) else b""
+        assert first.startswith(offers), first[:40]
+        first = first[len(offers):]
         if "UTF8=AUTO" in documented(row):  # the question to the terminal, then blanks
             assert first.startswith(UTF8_QUESTION), first[:40]
             first = first[len(UTF8_QUESTION):]
@@ -335,7 +341,7 @@ def test_each_board_set_up_gives_a_whole_visit(setup):
         assert run.proc.wait(timeout=30) == 0, run.stderr()
         assert not os.path.exists(os.path.join(run.door_dir, "DORINUSE.LCK"))
         with caller.lock:
-            assert b"\xff" not in caller.received
+            assert b"\xff" not in caller.received[len(offers):]
     finally:
         run.close()
 
