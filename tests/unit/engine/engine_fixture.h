@@ -180,8 +180,8 @@ protected:
     }
 
     // Reads until count bytes have come (or ten idle seconds passed), for texts larger than
-    // the transmit queue; may run on a thread of its own (the door's side then hands on what it
-    // gathered last itself, with ComPushOutput, as its next wait would).
+    // the transmit queue; may run on a thread of its own (the door's side then waits for the
+    // line to take the rest itself, as the door does).
     std::string CallerReceivesBytes(size_t count) {
         std::string bytes;
         for (int idle = 0; bytes.size() < count && idle < 500;) {
