@@ -2,10 +2,8 @@
 #include "platform/wait.h"
 
 #include <poll.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <vector>
 
 #include "platform/clock.h"
@@ -25,17 +23,13 @@ WaitClient client;
 void (*beforeBlock)() = nullptr;
 void (*beforeEvery)() = nullptr;
 
-int64_t NowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+// What one poll came to.
+enum class Polled { kReady, kTimedOut, kBrokenOff };
 
 // Polls the sources and the client's entries once, for at most timeout ms (shortened to the
-// client's next due time); runs the drain hooks of the sources found ready and lets the client
-// serve its entries. Returns 1 when the wait should end, 0 when nothing came, -1 when a signal
-// broke the poll off.
-int PollOnce(int timeout) {
+// client's next due time, and then given back through timeout); runs the drain hooks of the
+// sources found ready and lets the client serve its entries.
+Polled PollOnce(int& timeout) {
     pollfd fds[kMostEntries];
     std::size_t count = std::min(sources.size(), kMostEntries);
     for (std::size_t i = 0; i < count; ++i) fds[i] = {sources[i].fd, POLLIN, 0};
@@ -44,37 +38,32 @@ int PollOnce(int timeout) {
         client.watch ? client.watch(fds + count, static_cast<int>(kMostEntries - count), due) : 0;
     if (due >= 0 && (timeout < 0 || due < timeout)) timeout = due;
     int ready = poll(fds, count + static_cast<std::size_t>(own), timeout);
-    bool woke = false;
     if (ready > 0) {
         // The hooks run from a copy: one may remove its source.
         Source toDrain[kMostEntries];
         std::size_t drains = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (fds[i].revents == 0) continue;
-            woke = true;
+        for (std::size_t i = 0; i < count; ++i)
             if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && sources[i].drain)
                 toDrain[drains++] = sources[i];
-        }
         for (std::size_t i = 0; i < drains; ++i) toDrain[i].drain(toDrain[i].fd);
     }
-    if (client.serve && client.serve(fds + count, own)) woke = true;
-    if (woke) return 1;
-    return ready < 0 ? -1 : 0;
+    // The client may have news from outside the wait even when the poll found nothing.
+    bool news = client.serve && client.serve(fds + count, own);
+    if (news || ready > 0) return Polled::kReady;
+    return ready < 0 ? Polled::kBrokenOff : Polled::kTimedOut;
 }
 
-// Polls until something is ready or timeout ms pass; a signal ends the wait early (EINTR) so
-// that the caller can look at what it asked for.
+// Polls until something is ready or timeout ms pass, again after a poll the client cut short;
+// a signal ends the wait early (EINTR) so that the caller can look at what it asked for. Only
+// the time-outs that ran out count against the wait's, so that it keeps poll()'s pace.
 bool PollSources(int timeout) {
-    const int64_t end = NowMs() + std::max(timeout, 0);
     for (;;) {
-        int result = PollOnce(timeout);
-        if (result != 0) return result > 0;
-        if (timeout == 0) return false;
-        if (timeout > 0) {
-            int64_t left = end - NowMs();
-            if (left <= 0) return false;
-            timeout = static_cast<int>(left);
-        }
+        int given = timeout;
+        Polled result = PollOnce(given);
+        if (result != Polled::kTimedOut) return result == Polled::kReady;
+        if (timeout < 0) continue;
+        timeout -= given;
+        if (timeout <= 0) return false;
     }
 }
 
