@@ -9,11 +9,12 @@
 // sample (every 55 ms), and a change of an input line ends the wait. A pseudo-terminal or a
 // socket has no modem lines: its hang-up shows as POLLHUP, EIO or end of file.
 //
-// Outside a wait, a look at the line (its input, its output status, its modem status) serves it
-// the same way with a poll() that does not block, at most once a clock tick, so that a display
-// file streaming past does not pay a system call a line; a modem-line sample that is due is
-// taken then. The receive ring keeps what fits: the rest is read and lost, as on a UART whose
-// buffer is full, so that a flood costs what reading it costs.
+// Outside a wait, a look at the line (its input, its output status, a device's modem status)
+// serves it the same way with a poll() that does not block, at most once a clock tick and every
+// eighth look, so that a display file streaming past pays neither a system call nor a clock
+// read a line; a modem-line sample that is due is taken then. A hang-up is found by the waits,
+// the looks and the writes. The receive ring keeps what fits: the rest is read and lost, as on a
+// UART whose buffer is full, so that a flood costs what reading it costs.
 //
 // Output written while the transmit ring is empty is gathered (at most the ring's size, counted
 // as queued) and goes in one write at the next wait, when it no longer fits, when the line is
@@ -43,6 +44,7 @@ constexpr std::size_t kHoldBytes = 4096;
 // Gathered output older than this (coarse clock) goes out at the kit's next write or look at
 // the input, for a kit that computes long between writes without waiting.
 constexpr int64_t kGatherNs = 20 * 1000000;
+constexpr int kLooksPerClockRead = 8;
 
 SerialLineRecord lines[kSerialLines];
 std::atomic<bool> shutDown{false};  // set once, by the shutdown (maybe a signal handler)
@@ -119,10 +121,15 @@ bool Serve(const pollfd* entries, int count) {
 }
 
 // Outside a wait, a look at the line serves it as a wait would, without blocking, at most once
-// a clock tick.
-void Look(SerialLineRecord& l) {
+// a clock tick (see Look).
+void LookNow(SerialLineRecord& l) {
     SendGatheredIfOld(l);
-    if (!LineServed(l)) return;
+    if (!LineServed(l)) {
+        l.looksUnclocked = 0;
+        return;
+    }
+    if (l.looksUnclocked < kLooksPerClockRead) return;
+    l.looksUnclocked = 0;
     int64_t tick = ClockCoarseTick();
     if (tick == l.lastLookTick) return;
     l.lastLookTick = tick;
@@ -131,6 +138,20 @@ void Look(SerialLineRecord& l) {
     if (count > 0 && poll(entries, static_cast<nfds_t>(count), 0) > 0)
         for (int k = 0; k < count; ++k) LineServeEntry(l, entries[k]);
     LineSampleIfDue(l, LineNowMs());
+}
+
+// A look at the line: only every few looks read the clock (and gathered output's age is seen
+// to at every one), since a line of a display file streaming past is looked at several times.
+inline void Look(SerialLineRecord& l) {
+    if (++l.looksUnclocked < kLooksPerClockRead && l.gatheredBytes == 0) return;
+    LookNow(l);
+}
+
+// The modem status of a device with modem lines, looked at first (a sample may be due); out of
+// line, so that the status of a line without them stays a load.
+[[gnu::noinline]] uint8_t DeviceModemStatus(SerialLineRecord& l) {
+    Look(l);
+    return l.modemStatus;
 }
 
 // Before every wait of the kit's, gathered and held output goes out.
@@ -345,8 +366,10 @@ void SerialLineOutputStatus(int line, int& sent, int& waiting) {
 
 uint8_t SerialLineModemStatus(int line) {
     if (!Valid(line)) return 0;
-    Look(lines[line]);
-    return lines[line].modemStatus;
+    const SerialLineRecord& l = lines[line];
+    // A line without modem lines shows its hang-up where it is served: asked for at every line
+    // of text sent, its status costs a load.
+    return l.hasLines ? DeviceModemStatus(lines[line]) : l.modemStatus;
 }
 
 void SerialLineSetCtsFlow(int line, bool on) {

@@ -54,7 +54,9 @@ int SerialLineInputCount(int line);
 // Bytes handed to the device since the last call, and bytes still queued (the line served
 // first, at most once a clock tick).
 void SerialLineOutputStatus(int line, int& sent, int& waiting);
-// The modem status, the line served and a modem-line sample taken first when due.
+// The modem status; on a device with modem lines the line is served first and a modem-line
+// sample taken when due (at most once a clock tick). A line without them shows a hang-up once a
+// wait, a look at its input or a write has found it.
 uint8_t SerialLineModemStatus(int line);
 void SerialLineSetCtsFlow(int line, bool on);
 // Sets or clears DTR or RTS (kLineDtr, kLineRts) on the attached device.

@@ -39,21 +39,23 @@ struct SerialLineRecord {
     int64_t nextSampleMs = 0;  // monotonic clock of the next modem-line sample
     int lastInputs = 0;
     SerialSavedState saved;
-    SerialRing<kSerialRingSize> rx;
-    SerialRing<kSerialRingSize> tx;
     int sent = 0;  // bytes handed to the device since the door last asked
     uint8_t modemStatus = 0;
     int64_t lastLookTick = 0;  // the clock tick the line was last served outside a wait
+    int looksUnclocked = 0;    // looks since one last read the clock
     // Room made in the transmit ring, a hang-up or a change of an input line since the last
     // wait: the next wait ends at once, as it would had it been waiting then.
     bool news = false;
     bool held = false;        // output gathers in the ring
     bool heldUnsent = false;  // held bytes below a run's size wait in the ring
+    std::size_t gatheredBytes = 0;
+    int64_t gatheredSince = 0;  // coarse clock of its first byte
+    // The large parts last, so that the fields looked at on every call share cache lines.
+    SerialRing<kSerialRingSize> rx;
+    SerialRing<kSerialRingSize> tx;
     // Output gathered for one write while the transmit ring is empty (the ring stays empty
     // while it holds anything).
     uint8_t gathered[kSerialRingSize];
-    std::size_t gatheredBytes = 0;
-    int64_t gatheredSince = 0;  // coarse clock of its first byte
 };
 
 // True while the line is served: open, not suspended and not hung up.

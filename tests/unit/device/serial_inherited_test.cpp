@@ -220,7 +220,13 @@ TEST_F(InheritedSocket, PeerClosingDropsCarrier) {
     line.Read(kOffers.size());
     close(line.peer);
     line.peer = -1;
-    EXPECT_TRUE(Eventually([&] { return Carrier() == 0; }, 1000));
+    EXPECT_TRUE(Eventually(
+        [&] {
+            int count = 0, error = 0;
+            ComInputCount(kPort, count, error);  // the door's look at the line finds the hang-up
+            return Carrier() == 0;
+        },
+        1000));
     Write("after");  // goes nowhere, never hangs or kills the door
 }
 

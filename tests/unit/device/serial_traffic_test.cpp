@@ -175,6 +175,7 @@ TEST_F(SerialTraffic, CarrierIsOnUntilTheCallerHangsUp) {
     auto start = std::chrono::steady_clock::now();
     pty.CloseMaster();
     ASSERT_TRUE(Eventually([&] {
+        InputCount();  // the door's look at the line finds the hang-up
         ComModemStatus(kPort, status, error);
         return status.dcd == 0;
     }));

@@ -228,7 +228,8 @@ protected:
     void DriverSeesHangUp() {
         for (int tries = 0; tries < 1000; ++tries) {
             ModemStatus status;
-            int error = 0;
+            int error = 0, count = 0;
+            ComInputCount(1, count, error);  // the door's look at the line finds the hang-up
             ComModemStatus(1, status, error);
             if (error != 0 || status.dcd == 0) return;
             usleep(5000);
