@@ -25,6 +25,7 @@
 #include "platform/program_end.h"
 #include "platform/terminal/local_keyboard.h"
 #include "platform/terminal/video_memory.h"
+#include "platform/wait.h"
 #include "state/door_state.h"
 
 namespace engine_test {
@@ -253,10 +254,15 @@ public:
     ~ScriptedCaller() { Stop(); }
 
     // Waits until the line has been quiet a moment, then gives everything received (what the
-    // door gathered after its last wait sent first, as its next wait would).
+    // door still has for the line sent first, as its waits would send it).
     std::string Finish() {
-        int error = 0;
-        ComPushOutput(1, error);
+        for (int round = 0, waiting = 1; waiting > 0 && round < 2500; ++round) {
+            WaitForEvent(0);  // serves the line; the test clock stands still
+            int sent = 0, error = 0;
+            ComOutputStatus(1, sent, waiting, error);
+            if (error != 0) break;
+            if (waiting > 0) usleep(2000);
+        }
         for (;;) {
             size_t before = Received().size();
             usleep(150000);
