@@ -41,9 +41,6 @@ constexpr uint8_t kNoLinesStatus = kLineDcd | kLineDsr | kLineCts;
 // Held output (a display file streaming) goes to the device in runs of this many bytes rather
 // than piece by piece.
 constexpr std::size_t kHoldBytes = 4096;
-// Gathered output older than this (coarse clock) goes out at the kit's next write or look at
-// the input, for a kit that computes long between writes without waiting.
-constexpr int64_t kGatherNs = 20 * 1000000;
 constexpr int kLooksPerClockRead = 8;
 
 SerialLineRecord lines[kSerialLines];
@@ -51,35 +48,13 @@ std::atomic<bool> shutDown{false};  // set once, by the shutdown (maybe a signal
 pid_t ownerPid = 0;  // the process whose lines these are; a forked child leaves them alone
 int watchedLine[2 * kSerialLines];  // the line of each poll entry the last watch made
 
-// Puts text behind what waits in the transmit ring; output queued after a hang-up goes nowhere,
-// as a UART sends without carrier.
-void Queue(SerialLineRecord& l, std::string_view text) {
-    if (l.open.load() && !l.suspended && l.hungUp) return;
-    l.tx.Put(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
-// Sends what the kit gathered: in one write as far as the line takes it, the rest into the
-// transmit ring.
-void SendGathered(SerialLineRecord& l) {
-    if (l.gatheredBytes == 0) return;
-    std::string_view text(reinterpret_cast<const char*>(l.gathered), l.gatheredBytes);
-    l.gatheredBytes = 0;
-    LineWriteDirect(l, text);
-    if (!text.empty()) Queue(l, text);
-}
-
-// Sends what was gathered once it has waited a while (a kit busy between its writes).
-void SendGatheredIfOld(SerialLineRecord& l) {
-    if (l.gatheredBytes != 0 && ClockCoarseTick() - l.gatheredSince >= kGatherNs) SendGathered(l);
-}
-
 // Sends gathered and queued output as far as the line takes it now, a due modem-line sample
 // first (CTS may have come back).
 void SendAll(SerialLineRecord& l) {
-    SendGathered(l);
+    LineSendGathered(l);
     if (!LineOutputPending(l)) return;
     LineSampleIfDue(l, LineNowMs());
-    LineTransmit(l);
+    LineTransmitWhenWritable(l);
     l.heldUnsent = false;
 }
 
@@ -123,7 +98,7 @@ bool Serve(const pollfd* entries, int count) {
 // Outside a wait, a look at the line serves it as a wait would, without blocking, at most once
 // a clock tick (see Look).
 void LookNow(SerialLineRecord& l) {
-    SendGatheredIfOld(l);
+    LineSendGatheredIfOld(l);
     if (!LineServed(l)) {
         l.looksUnclocked = 0;
         return;
@@ -154,9 +129,13 @@ inline void Look(SerialLineRecord& l) {
     return l.modemStatus;
 }
 
-// Before every wait of the kit's, gathered and held output goes out.
+// Before every wait of the kit's, gathered output goes out; the wait's poll sends on what the
+// rings hold.
 void BeforeWait() {
-    for (SerialLineRecord& l : lines) SendAll(l);
+    for (SerialLineRecord& l : lines) {
+        LineSendGathered(l);
+        l.heldUnsent = false;
+    }
 }
 
 // Registers the lines with the waits, once.
@@ -269,7 +248,7 @@ bool SerialLineOpen(int line, const SerialLineSettings& settings) {
 void SerialLineClose(int line) {
     if (!Valid(line)) return;
     SerialLineRecord& l = lines[line];
-    SendGathered(l);  // as far as the line takes it now; the rings are discarded
+    LineSendGathered(l);  // as far as the line takes it now; the rings are discarded
     if (!l.open.load()) return;
     l.open.store(false);
     SerialDeviceRestore(l.fd.load(), l.saved);
@@ -292,7 +271,7 @@ bool SerialLineWrite(int line, std::string_view text) {
     }
     if (text.empty()) return true;
     if (!l.held) {
-        SendGatheredIfOld(l);
+        LineSendGatheredIfOld(l);
         if (l.tx.Used() == 0 && LineServed(l)) {
             // Gathered until the kit waits, so that it leaves in one write.
             if (l.gatheredBytes == 0) l.gatheredSince = ClockCoarseTick();
@@ -307,11 +286,11 @@ bool SerialLineWrite(int line, std::string_view text) {
         if (text.empty()) return true;
     }
     std::size_t before = l.tx.Used();
-    Queue(l, text);
+    LineQueue(l, text);
     if (l.held && before < kHoldBytes && l.tx.Used() < kHoldBytes) {
         l.heldUnsent = true;  // a run is not full yet
     } else if (l.held && before < kHoldBytes) {
-        LineTransmit(l);
+        LineTransmitWhenWritable(l);
         l.heldUnsent = false;
     }
     return true;
@@ -333,7 +312,7 @@ void SerialLinePush(int line) {
 void SerialLineHold(int line, bool on) {
     if (!Valid(line)) return;
     SerialLineRecord& l = lines[line];
-    SendGathered(l);
+    LineSendGathered(l);
     l.held = on;
     if (!on && l.heldUnsent) SendAll(l);
 }
@@ -378,7 +357,7 @@ void SerialLineSetCtsFlow(int line, bool on) {
 
 void SerialLineSetOutput(int line, int which, bool on) {
     if (!Valid(line)) return;
-    SendGathered(lines[line]);  // what went before a line change goes before it
+    LineSendGathered(lines[line]);  // what went before a line change goes before it
     int fd = lines[line].fd.load();
     if (fd >= 0) SerialDeviceSetLines(fd, which, on);
 }
@@ -386,7 +365,7 @@ void SerialLineSetOutput(int line, int which, bool on) {
 void SerialLineSuspend(int line, bool suspended) {
     if (!Valid(line)) return;
     SerialLineRecord& l = lines[line];
-    SendGathered(l);
+    LineSendGathered(l);
     l.suspended = suspended;
     if (suspended) return;
     if (l.hungUp) l.tx.Drop(l.tx.Used());

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 
+#include "platform/clock.h"
 #include "platform/line/telnet_layer.h"
 
 namespace {
@@ -21,6 +22,9 @@ constexpr std::size_t kChunkWithLines = 256;  // keeps little output inside the 
 // Reads of 16 KB at most per look at the line (16 MB): a flood that outruns them is read on at
 // the next look.
 constexpr int kReadPasses = 1024;
+// Gathered output older than this (coarse clock) goes out at the door's next write or look at
+// the line, for a door that computes long between writes without waiting.
+constexpr int64_t kGatherNs = 20 * 1000000;
 
 // A read or write error that means the peer is gone.
 bool PeerGone(int error) {
@@ -122,6 +126,14 @@ bool LineTransmit(SerialLineRecord& l) {
     return moved;
 }
 
+bool LineTransmitWhenWritable(SerialLineRecord& l) {
+    if (!LineServed(l) || !LineMayTransmit(l) || !LineOutputPending(l)) return false;
+    pollfd probe = {l.outFd.load(), POLLOUT, 0};
+    // A hang-up is left to the waits and looks, which read what came before it.
+    if (poll(&probe, 1, 0) <= 0 || !(probe.revents & POLLOUT)) return false;
+    return LineTransmit(l);
+}
+
 void LineWriteDirect(SerialLineRecord& l, std::string_view& text) {
     if (text.empty() || !LineServed(l) || !LineMayTransmit(l) || LineOutputPending(l)) return;
     if (l.telnet) {
@@ -141,6 +153,24 @@ void LineWriteDirect(SerialLineRecord& l, std::string_view& text) {
     }
     l.sent += static_cast<int>(written);
     text.remove_prefix(static_cast<std::size_t>(written));
+}
+
+void LineQueue(SerialLineRecord& l, std::string_view text) {
+    if (l.open.load() && !l.suspended && l.hungUp) return;
+    l.tx.Put(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void LineSendGathered(SerialLineRecord& l) {
+    if (l.gatheredBytes == 0) return;
+    std::string_view text(reinterpret_cast<const char*>(l.gathered), l.gatheredBytes);
+    l.gatheredBytes = 0;
+    LineWriteDirect(l, text);
+    if (!text.empty()) LineQueue(l, text);
+}
+
+void LineSendGatheredIfOld(SerialLineRecord& l) {
+    if (l.gatheredBytes != 0 && ClockCoarseTick() - l.gatheredSince >= kGatherNs)
+        LineSendGathered(l);
 }
 
 LineReceived LineReceive(SerialLineRecord& l) {

@@ -1,8 +1,9 @@
 // The bytes of one serial line moved between its descriptors and its rings, without waiting: the
-// transmit ring (through the telnet wire buffer on a telnet line) and text written around it to
-// the device, the device's input into the receive ring, the poll entries a wait watches the line
-// with and what is done with what the poll found, the hang-up and the modem-line sample. Every
-// call is a non-blocking system call or a few; none waits for the line.
+// transmit ring (through the telnet wire buffer on a telnet line), the output gathered for one
+// write and text written around the ring to the device, the device's input into the receive ring,
+// the poll entries a wait watches the line with and what is done with what the poll found, the
+// hang-up and the modem-line sample. Every call is a non-blocking system call or a few; none waits
+// for the line.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,22 @@ struct pollfd;
 // time, so that little output waits inside the kernel). True when bytes moved or the line was
 // found gone.
 bool LineTransmit(SerialLineRecord& l);
+// The same outside a wait, only once poll() says the device takes bytes: a pseudo-terminal
+// may take bytes it does not announce, and a caller who stopped reading must not seem to read on.
+bool LineTransmitWhenWritable(SerialLineRecord& l);
 // Hands text to the device while nothing waits to be sent before it, as far as the device takes
 // it at once (a telnet line encodes all of it and keeps what the peer does not take yet in the
 // wire buffer); removes what was taken from text.
 void LineWriteDirect(SerialLineRecord& l, std::string_view& text);
+
+// Puts text behind what waits in the transmit ring; output queued after a hang-up goes nowhere,
+// as a UART sends without carrier.
+void LineQueue(SerialLineRecord& l, std::string_view text);
+// Sends what the door gathered: in one write as far as the device takes it, the rest into the
+// transmit ring.
+void LineSendGathered(SerialLineRecord& l);
+// The same once the first gathered byte has waited 20 ms (a door busy between its writes).
+void LineSendGatheredIfOld(SerialLineRecord& l);
 
 enum class LineReceived { kNothing, kBytes, kEnded };
 
