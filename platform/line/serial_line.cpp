@@ -19,7 +19,8 @@
 // Output written while the transmit ring is empty is gathered (at most the ring's size, counted
 // as queued) and goes in one write at the next wait, when it no longer fits, when the line is
 // pushed, held, written around or closed, and at a write or a look made a while after it began.
-// What the device does not take stays in the ring for the waits.
+// What the device does not take stays in the ring; outside a wait it goes on only once poll()
+// says the device takes bytes (a pseudo-terminal may take some it does not announce).
 #include "platform/line/serial_line.h"
 
 #include <poll.h>
@@ -48,8 +49,8 @@ std::atomic<bool> shutDown{false};  // set once, by the shutdown (maybe a signal
 pid_t ownerPid = 0;  // the process whose lines these are; a forked child leaves them alone
 int watchedLine[2 * kSerialLines];  // the line of each poll entry the last watch made
 
-// Sends gathered and queued output as far as the line takes it now, a due modem-line sample
-// first (CTS may have come back).
+// Sends gathered output, and queued output where poll() finds room, as far as the line takes
+// it now; a due modem-line sample first (CTS may have come back).
 void SendAll(SerialLineRecord& l) {
     LineSendGathered(l);
     if (!LineOutputPending(l)) return;
