@@ -3,11 +3,11 @@
 // the door's looks at the line.
 //
 // Every wait watches each served line: for input always (hang-ups show all the same), for room
-// while output waits in the transmit ring or a telnet line's wire buffer. It reads what came
-// into the receive ring and writes on what waits; a telnet line is decoded and its answers sent
-// there too. On a device with modem lines the wait's time-out is cut to the next modem-line
-// sample (every 55 ms), and a change of an input line ends the wait. A pseudo-terminal or a
-// socket has no modem lines: its hang-up shows as POLLHUP, EIO or end of file.
+// while output waits in the transmit ring or a telnet line's wire buffer, polling afresh every
+// second then. It reads what came into the receive ring and writes on what waits; a telnet line
+// is decoded and its answers sent there too. On a device with modem lines the wait's time-out is
+// cut to the next modem-line sample (every 55 ms), and a change of an input line ends the wait. A
+// pseudo-terminal or a socket has no modem lines: its hang-up shows as POLLHUP, EIO or end of file.
 //
 // Outside a wait, a look at the line (its input, its output status, a device's modem status)
 // serves it the same way with a poll() that does not block, at most once a clock tick and every
@@ -19,8 +19,10 @@
 // Output written while the transmit ring is empty is gathered (at most the ring's size, counted
 // as queued) and goes in one write at the next wait, when it no longer fits, when the line is
 // pushed, held, written around or closed, and at a write or a look made a while after it began.
-// What the device does not take stays in the ring; outside a wait it goes on only once poll()
-// says the device takes bytes (a pseudo-terminal may take some it does not announce).
+// What the device does not take stays in the ring. Outside a wait it goes on while text streams
+// (a held run filling, a batch written around the queue) and otherwise only once poll() says
+// the device takes bytes: a pseudo-terminal whose caller stopped reading may take some without
+// announcing it, and a writer waiting for room must not take that for the caller reading on.
 #include "platform/line/serial_line.h"
 
 #include <poll.h>
@@ -43,6 +45,7 @@ constexpr uint8_t kNoLinesStatus = kLineDcd | kLineDsr | kLineCts;
 // than piece by piece.
 constexpr std::size_t kHoldBytes = 4096;
 constexpr int kLooksPerClockRead = 8;
+constexpr int kRoomLookMs = 1000;
 
 SerialLineRecord lines[kSerialLines];
 std::atomic<bool> shutDown{false};  // set once, by the shutdown (maybe a signal handler)
@@ -60,7 +63,8 @@ void SendAll(SerialLineRecord& l) {
 }
 
 // The wait's client: the entries of every served line, and the time-out cut to the next
-// modem-line sample.
+// modem-line sample, and to a second while output waits: a pseudo-terminal makes room without
+// waking a poll() that sleeps, so the wait looks again.
 int Watch(pollfd* entries, int room, int& dueMs) {
     int count = 0;
     int64_t now = LineNowMs();
@@ -70,6 +74,8 @@ int Watch(pollfd* entries, int room, int& dueMs) {
         count += added;
         const SerialLineRecord& l = lines[i];
         if (l.news) dueMs = 0;
+        if (added > 0 && LineOutputPending(l) && (dueMs < 0 || dueMs > kRoomLookMs))
+            dueMs = kRoomLookMs;
         if (!LineServed(l) || !l.hasLines) continue;
         int due = l.nextSampleMs > now ? static_cast<int>(l.nextSampleMs - now) : 0;
         if (dueMs < 0 || due < dueMs) dueMs = due;
@@ -291,7 +297,7 @@ bool SerialLineWrite(int line, std::string_view text) {
     if (l.held && before < kHoldBytes && l.tx.Used() < kHoldBytes) {
         l.heldUnsent = true;  // a run is not full yet
     } else if (l.held && before < kHoldBytes) {
-        LineTransmitWhenWritable(l);
+        LineTransmit(l);
         l.heldUnsent = false;
     }
     return true;
@@ -300,7 +306,8 @@ bool SerialLineWrite(int line, std::string_view text) {
 std::size_t SerialLineWriteNow(int line, std::string_view text) {
     if (!Valid(line)) return 0;
     SerialLineRecord& l = lines[line];
-    SendAll(l);
+    LineSendGathered(l);
+    LineTransmit(l);  // text streams: the device takes what it takes, announced or not
     std::string_view rest = text;
     LineWriteDirect(l, rest);
     return text.size() - rest.size();

@@ -34,8 +34,8 @@ void SerialLineClose(int line);
 // the input made 20 ms after the first gathered byte. What is gathered counts as queued; what
 // the device does not take waits in the ring for the waits.
 bool SerialLineWrite(int line, std::string_view text);
-// Hands what is gathered and queued to the device now, as far as it takes it (before a drain of
-// the queue).
+// Hands what is gathered to the device now, and what is queued where poll() finds room (before a
+// drain of the queue).
 void SerialLinePush(int line);
 // Hands what is queued and then as much of text to the device as it takes at once, while
 // nothing waits to be sent before it; returns how many bytes of text it took (0 when something

@@ -17,8 +17,8 @@ struct pollfd;
 // time, so that little output waits inside the kernel). True when bytes moved or the line was
 // found gone.
 bool LineTransmit(SerialLineRecord& l);
-// The same outside a wait, only once poll() says the device takes bytes: a pseudo-terminal
-// may take bytes it does not announce, and a caller who stopped reading must not seem to read on.
+// The same, only once poll() says the device takes bytes: a pseudo-terminal may take bytes it
+// does not announce, and a caller who stopped reading must not seem to read on.
 bool LineTransmitWhenWritable(SerialLineRecord& l);
 // Hands text to the device while nothing waits to be sent before it, as far as the device takes
 // it at once (a telnet line encodes all of it and keeps what the peer does not take yet in the
