@@ -1,5 +1,5 @@
 // The serial driver's operations: checks, error codes, speed codes and line settings per
-// slot. The rings, the device and the thread that serves them are platform/line/serial_line's.
+// slot. The rings, the device and their service in the waits are platform/line/serial_line's.
 #include "device/serial.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The serial port driver: logical ports 1-16 bound to two slots, each with 8,192-byte receive
 // and transmit rings, CTS flow control, DTR/RTS and the modem-status flags. Every operation
 // reports through its last argument: 0 or a negative code. What lies beneath (Linux terminal
-// devices, the driver thread) is platform/'s.
+// devices, their service in the waits) is platform/'s.
 #pragma once
 
 #include <cstdint>

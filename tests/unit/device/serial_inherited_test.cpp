@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "device/serial_ports.h"
+#include "platform/wait.h"
 #include "serial_pty.h"
 
 namespace {
@@ -37,22 +38,10 @@ struct SocketLine {
         if (peer >= 0) close(peer);
         if (given >= 0) close(given);
     }
-    // What the peer receives until `count` bytes came or nothing more for quietMs, after the
-    // port's gathered output went out (as at the door's next wait); on a thread of its own
-    // (push false) the door's side pushes itself.
+    // What the peer receives until `count` bytes came or nothing more for quietMs, the door
+    // waiting meanwhile; on a thread of its own (push false) the door's side waits itself.
     std::string Read(std::size_t count, int quietMs = 2000, bool push = true) const {
-        int error = 0;
-        if (push) ComPushOutput(kPort, error);
-        std::string got;
-        char buffer[4096];
-        while (got.size() < count) {
-            pollfd p = {peer, POLLIN, 0};
-            if (poll(&p, 1, quietMs) <= 0) break;
-            ssize_t n = read(peer, buffer, sizeof buffer);
-            if (n <= 0) break;
-            got.append(buffer, static_cast<std::size_t>(n));
-        }
-        return got;
+        return ReadCallerEnd(peer, count, quietMs, push);
     }
     void Send(const std::string& bytes) const {
         ASSERT_EQ(write(peer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -134,8 +123,11 @@ TEST_F(InheritedSocket, OutputBeyondWhatThePeerTakesArrivesEncodedWholeAndInOrde
         done += static_cast<std::size_t>(taken);
         if (taken == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    int error = 0;
-    ComPushOutput(kPort, error);  // what the door's next wait would send
+    for (int waiting = 1, round = 0; waiting > 0 && round < 1000; ++round) {
+        WaitForEvent(10);  // the door's waits send the rest
+        int error = 0, sent = 0;
+        ComOutputStatus(kPort, sent, waiting, error);
+    }
     reader.join();
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
@@ -228,7 +220,13 @@ TEST_F(InheritedSocket, PeerClosingDropsCarrier) {
     line.Read(kOffers.size());
     close(line.peer);
     line.peer = -1;
-    EXPECT_TRUE(Eventually([&] { return Carrier() == 0; }, 1000));
+    EXPECT_TRUE(Eventually(
+        [&] {
+            int count = 0, error = 0;
+            ComInputCount(kPort, count, error);  // the door's look at the line finds the hang-up
+            return Carrier() == 0;
+        },
+        1000));
     Write("after");  // goes nowhere, never hangs or kills the door
 }
 

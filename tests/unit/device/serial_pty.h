@@ -16,6 +16,30 @@
 #include <thread>
 
 #include "device/serial.h"
+#include "platform/wait.h"
+
+// Reads the caller's end of a line until `count` bytes came or nothing more arrives for
+// `quietMs`. Unless the door runs on another thread (doorWaits false), the door waits meanwhile
+// as it does while its output drains: its waits hand the gathered and queued output to the line.
+inline std::string ReadCallerEnd(int fd, std::size_t count, int quietMs, bool doorWaits = true) {
+    std::string got;
+    char buffer[4096];
+    auto quietSince = std::chrono::steady_clock::now();
+    while (got.size() < count) {
+        if (doorWaits) WaitForEventWhileStreaming(0);
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, doorWaits ? 5 : quietMs) > 0) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+            quietSince = std::chrono::steady_clock::now();
+        } else if (!doorWaits || std::chrono::steady_clock::now() - quietSince >=
+                                     std::chrono::milliseconds(quietMs)) {
+            break;
+        }
+    }
+    return got;
+}
 
 struct PtyPair {
     int master = -1;
@@ -41,20 +65,9 @@ struct PtyPair {
     }
 
     // Reads from the master until `count` bytes came or nothing more arrives for `quietMs`,
-    // after the port's gathered output went out (as at the door's next wait).
+    // the door waiting meanwhile as it does while its output drains.
     std::string ReadMaster(std::size_t count, int quietMs = 3000) const {
-        int error = 0;
-        ComPushOutput(port, error);
-        std::string got;
-        char buffer[4096];
-        while (got.size() < count) {
-            pollfd p = {master, POLLIN, 0};
-            if (poll(&p, 1, quietMs) <= 0) break;
-            ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            got.append(buffer, static_cast<std::size_t>(n));
-        }
-        return got;
+        return ReadCallerEnd(master, count, quietMs);
     }
 
     // Writes all of text to the master, waiting for room as needed.

@@ -131,9 +131,10 @@ TEST_F(SerialTraffic, FullReceiveRingKeepsEarlierBytesAndDropsLater) {
     ASSERT_TRUE(pty.WriteMaster(text));
     // Every byte has left the device once the slave holds no input and the ring is full.
     ASSERT_TRUE(Eventually([&] {
+        const bool full = InputCount() == kComQueueSize;  // the door's look reads the line
         int pending = -1;
         ioctl(pty.slave, FIONREAD, &pending);
-        return pending == 0 && InputCount() == kComQueueSize;
+        return pending == 0 && full;
     }));
     std::string got = ReadDriver(kComQueueSize);
     EXPECT_TRUE(got == text.substr(0, kComQueueSize));
@@ -174,6 +175,7 @@ TEST_F(SerialTraffic, CarrierIsOnUntilTheCallerHangsUp) {
     auto start = std::chrono::steady_clock::now();
     pty.CloseMaster();
     ASSERT_TRUE(Eventually([&] {
+        InputCount();  // the door's look at the line finds the hang-up
         ComModemStatus(kPort, status, error);
         return status.dcd == 0;
     }));

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/caller_line.h"
 #include "engine_fixture.h"
 
 namespace engine_test {
@@ -180,8 +181,7 @@ TEST_F(DisplayFileTest, ALongFileArrivesWholeAndInOrder) {
     });
     ShowFile(name, 0, 0, 0);
     SendRemote("END");
-    int error = 0;
-    ComPushOutput(1, error);  // what the door's next wait would send
+    DrainCallerQueue();  // the door waits until the line has taken everything
     reader.join();
     EXPECT_EQ(seen.size(), expected.size());
     EXPECT_TRUE(seen == expected);

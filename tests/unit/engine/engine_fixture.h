@@ -25,6 +25,7 @@
 #include "platform/program_end.h"
 #include "platform/terminal/local_keyboard.h"
 #include "platform/terminal/video_memory.h"
+#include "platform/wait.h"
 #include "state/door_state.h"
 
 namespace engine_test {
@@ -180,8 +181,8 @@ protected:
     }
 
     // Reads until count bytes have come (or ten idle seconds passed), for texts larger than
-    // the transmit queue; may run on a thread of its own (the door's side then hands on what it
-    // gathered last itself, with ComPushOutput, as its next wait would).
+    // the transmit queue; may run on a thread of its own (the door's side then waits for the
+    // line to take the rest itself, as the door does).
     std::string CallerReceivesBytes(size_t count) {
         std::string bytes;
         for (int idle = 0; bytes.size() < count && idle < 500;) {
@@ -228,7 +229,8 @@ protected:
     void DriverSeesHangUp() {
         for (int tries = 0; tries < 1000; ++tries) {
             ModemStatus status;
-            int error = 0;
+            int error = 0, count = 0;
+            ComInputCount(1, count, error);  // the door's look at the line finds the hang-up
             ComModemStatus(1, status, error);
             if (error != 0 || status.dcd == 0) return;
             usleep(5000);
@@ -252,10 +254,15 @@ public:
     ~ScriptedCaller() { Stop(); }
 
     // Waits until the line has been quiet a moment, then gives everything received (what the
-    // door gathered after its last wait sent first, as its next wait would).
+    // door still has for the line sent first, as its waits would send it).
     std::string Finish() {
-        int error = 0;
-        ComPushOutput(1, error);
+        for (int round = 0, waiting = 1; waiting > 0 && round < 2500; ++round) {
+            WaitForEvent(0);  // serves the line; the test clock stands still
+            int sent = 0, error = 0;
+            ComOutputStatus(1, sent, waiting, error);
+            if (error != 0) break;
+            if (waiting > 0) usleep(2000);
+        }
         for (;;) {
             size_t before = Received().size();
             usleep(150000);

@@ -1,6 +1,7 @@
 // What the caller receives and what the local window shows for the door's texts.
 #include "engine/output.h"
 
+#include "engine/caller_line.h"
 #include "engine_fixture.h"
 
 namespace engine_test {
@@ -210,8 +211,7 @@ TEST_F(OutputTest, LongTextReachesTheCallerWhole) {
     std::thread reader([&] { received = CallerReceivesBytes(2 * text.size()); });
     WriteCoded(text);
     WriteCoded(text);
-    int error = 0;
-    ComPushOutput(1, error);  // what the door's next wait would send
+    DrainCallerQueue();  // the door waits until the line has taken everything
     reader.join();
     EXPECT_EQ(received.size(), 2 * text.size());
     EXPECT_TRUE(received == text + text);
