@@ -256,7 +256,8 @@ TEST_F(DisplayFileTest, LinesTogetherShowWhatTheyShowOneByOne) {
             }
             Shown& s = shown[oneByOne];
             s.received = caller.Finish();
-            s.cells.assign(reinterpret_cast<const char*>(VideoMemory()), kVideoPageBytes);
+            // The work window's 23 rows: the status line below them shows the clock's minute.
+            s.cells.assign(reinterpret_cast<const char*>(VideoMemory()), 23 * kScreenColumns * 2);
             int error = 0;
             WinGetCursor(1, s.row, s.column, error);
             s.foreground = door.currentForeground;
